@@ -1,0 +1,73 @@
+// The ".tsf" snapshot container: a file header (magic, version, machine name)
+// followed by named, versioned modules, each written and read by one component.
+//
+// snapshot.cpp:        snap_file_create, snap_file_open, snap_file_close, snap_module_begin,
+//                      snap_module_find, snap_module_end, the snap_module_put_* and
+//                      snap_module_get_* operations, snap_module_version_newer
+// snapshot_stream.cpp: the plain stream encodings snap_fput_* and snap_fget_*
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+constexpr size_t SNAP_MAGIC_LEN = 19;     // "TREL Snapshot File" and 0x1A
+constexpr size_t SNAP_NAME_LEN = 16;      // machine and module names
+constexpr size_t SNAP_MODULE_HEADER = 22; // name, major, minor, size
+extern const char snap_magic[SNAP_MAGIC_LEN];
+
+struct snap_file {
+  FILE *stream;
+  long first_module_offset;
+  int writing;  // 1 created for writing, 0 opened for reading
+};
+
+struct snap_module {
+  FILE *stream;
+  int writing;
+  uint32_t size;  // writing: bytes written so far, header included; reading: stored size
+  long offset;       // start of the module
+  long size_offset;  // position of its size field
+};
+
+snap_file *snap_file_create(const char *file_name, uint8_t major, uint8_t minor,
+                            const char *machine_name);
+snap_file *snap_file_open(const char *file_name, uint8_t *major, uint8_t *minor,
+                          const char *machine_name);
+int snap_file_close(snap_file *file);
+
+snap_module *snap_module_begin(snap_file *file, const char *name, uint8_t major, uint8_t minor);
+snap_module *snap_module_find(snap_file *file, const char *name, uint8_t *major, uint8_t *minor);
+int snap_module_end(snap_module *module);
+
+int snap_module_put_u8(snap_module *module, uint8_t value);
+int snap_module_put_u16(snap_module *module, uint16_t value);
+int snap_module_put_u32(snap_module *module, uint32_t value);
+int snap_module_put_bytes(snap_module *module, const uint8_t *bytes, size_t count);
+int snap_module_put_padded(snap_module *module, const char *text, uint8_t pad, size_t length);
+int snap_module_put_text(snap_module *module, const char *text);
+
+int snap_module_get_u8(snap_module *module, uint8_t *value);
+int snap_module_get_u16(snap_module *module, uint16_t *value);
+int snap_module_get_u32(snap_module *module, uint32_t *value);
+int snap_module_get_bytes(snap_module *module, uint8_t *buf, size_t count);
+// *text is freed and replaced: nullptr for no text, else a new string.
+int snap_module_get_text(snap_module *module, char **text);
+
+// A reader's version check: when the found version is newer than its own, logs
+// "Snapshot module version (%d.%d) newer than %d.%d." and returns 1; else 0.
+int snap_module_version_newer(uint8_t found_major, uint8_t found_minor, uint8_t own_major,
+                              uint8_t own_minor);
+
+// Plain stream encodings (little-endian). 0 or -1; snap_fput_text returns the
+// number of bytes written instead of 0.
+int snap_fput_u8(FILE *f, uint8_t value);
+int snap_fput_u16(FILE *f, uint16_t value);
+int snap_fput_u32(FILE *f, uint32_t value);
+int snap_fput_padded(FILE *f, const char *text, uint8_t pad, size_t length);
+int snap_fput_bytes(FILE *f, const uint8_t *bytes, size_t count);
+int snap_fput_text(FILE *f, const char *text);
+int snap_fget_u8(FILE *f, uint8_t *value);
+int snap_fget_u16(FILE *f, uint16_t *value);
+int snap_fget_u32(FILE *f, uint32_t *value);
+int snap_fget_bytes(FILE *f, uint8_t *buf, size_t count);
+int snap_fget_text(FILE *f, char **text);
