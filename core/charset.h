@@ -14,3 +14,8 @@ void petscii_convert_string(char *text, int mode);
 const char *petscii_control_text(int names_only, uint8_t code);
 const char *petscii_graphic_text(uint8_t code);
 void slash_to_underscore(char *text);
+
+// The code name table: 96 names in three groups of 32 (an empty name: no name).
+// 0-31 codes 0 to 31; 32-63 codes 128 to 159; 64-95 graphic codes by their low
+// five bits. Exposed for the tests.
+extern const char *const petscii_code_names[96];

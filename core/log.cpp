@@ -1,0 +1,153 @@
+// Named log sources over one log stream. The settings and option
+// tables of the log (log_register_settings, log_register_options) are in
+// log_settings.cpp.
+//
+// log_start does not refuse when a source was opened before it (a setter may
+// open its log during start-up): sources are only names, so the stream can be
+// opened at any time.
+#include "core/log.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/util.h"
+#include "platform/dos_paths.h"
+
+namespace {
+
+FILE *log_stream = nullptr;
+bool log_stream_owned = false;  // opened by log_start (closed by log_stop)
+
+char **source_names = nullptr;  // one slot per handle; a free slot holds nullptr
+int32_t slot_count = 0;
+int32_t slot_room = 0;
+
+char *log_file_name_value = nullptr;
+
+const char *level_prefix(int level) {
+  switch (level) {
+    case 1:
+      return "Warning: ";
+    case 2:
+      return "Error: ";
+    default:
+      return "";
+  }
+}
+
+void drop_stream() {
+  if (log_stream && log_stream_owned) std::fclose(log_stream);
+  else if (log_stream) std::fflush(log_stream);
+  log_stream = nullptr;
+  log_stream_owned = false;
+}
+
+}  // namespace
+
+const char *log_file_name() { return log_file_name_value; }
+
+int log_file_name_set(const char *name) {
+  str_assign(&log_file_name_value, name);
+  return 0;
+}
+
+int log_start() {
+  FILE *stream = nullptr;
+  bool owned = false;
+  const char *name = log_file_name_value;
+  if (!name || !*name) {
+    stream = dos_open_log_file();
+    owned = true;
+  } else if (std::strcmp(name, "-") == 0) {
+    stream = stdout;
+  } else {
+    stream = std::fopen(name, "w");
+    owned = true;
+  }
+  if (!stream) return -1;
+  drop_stream();
+  log_stream = stream;
+  log_stream_owned = owned;
+  return 0;
+}
+
+int log_use_stream(FILE *stream) {
+  if (!stream) return -1;
+  if (stream != log_stream) drop_stream();
+  log_stream = stream;
+  log_stream_owned = false;
+  return 0;
+}
+
+void log_stop() { drop_stream(); }
+
+log_handle log_source_open(const char *name) {
+  for (int32_t i = 0; i < slot_count; i++) {
+    if (!source_names[i]) {
+      source_names[i] = mem_strdup(name);
+      return i;
+    }
+  }
+  if (!source_names) {
+    slot_room = 128;
+    source_names = static_cast<char **>(mem_calloc(static_cast<size_t>(slot_room), sizeof(char *)));
+  } else if (slot_count == slot_room) {
+    slot_room *= 2;
+    source_names = static_cast<char **>(
+        mem_realloc(source_names, static_cast<size_t>(slot_room) * sizeof(char *)));
+    for (int32_t i = slot_count; i < slot_room; i++) source_names[i] = nullptr;
+  }
+  source_names[slot_count] = mem_strdup(name);
+  return slot_count++;
+}
+
+int log_source_close(log_handle handle) {
+  if (handle < 0 || handle >= slot_count || !source_names[handle]) return -1;
+  std::free(source_names[handle]);
+  source_names[handle] = nullptr;
+  return 0;
+}
+
+int log_emit(log_handle handle, int level, const char *format, va_list args) {
+  const char *prefix = level_prefix(level);
+  if (handle == LOG_MAIN && !log_stream) {
+    dos_log_fallback(prefix, format, args);
+    return 0;
+  }
+  const char *name = nullptr;
+  if (handle != LOG_MAIN) {
+    if (handle < 0 || handle >= slot_count || !source_names[handle]) return -1;
+    name = source_names[handle];
+  }
+  if (!log_stream) return -1;
+  int rc = 0;
+  if (name && *name) {
+    if (std::fputs(name, log_stream) < 0 || std::fputs(": ", log_stream) < 0) rc = -1;
+  }
+  if (*prefix && std::fputs(prefix, log_stream) < 0) rc = -1;
+  if (std::vfprintf(log_stream, format, args) < 0) rc = -1;
+  if (std::fputc('\n', log_stream) == EOF) rc = -1;
+  if (std::fflush(log_stream) == EOF) rc = -1;
+  return rc;
+}
+
+#define TREL_LOG_LEVEL(fn, level)                              \
+  int fn(log_handle handle, const char *format, ...) {         \
+    va_list ap;                                                \
+    va_start(ap, format);                                      \
+    int rc = log_emit(handle, level, format, ap);              \
+    va_end(ap);                                                \
+    return rc;                                                 \
+  }
+
+TREL_LOG_LEVEL(log_info, 0)
+TREL_LOG_LEVEL(log_warn, 1)
+TREL_LOG_LEVEL(log_err, 2)
+
+int log_trace(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int rc = log_emit(LOG_MAIN, 0, format, ap);
+  va_end(ap);
+  return rc;
+}

@@ -1,0 +1,163 @@
+// Path splitting, line reading, whole-file and little-endian array I/O.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/util.h"
+#include "platform/dos_paths.h"
+
+void path_split(const char *path, char **dir, char **name) {
+  if (!path) {
+    if (dir) *dir = nullptr;
+    if (name) *name = nullptr;
+    return;
+  }
+  const char *slash = std::strrchr(path, '/');
+  const char *back = std::strrchr(path, '\\');
+  const char *sep = (!slash || (back && back > slash)) ? back : slash;
+  if (!sep) {
+    if (dir) *dir = nullptr;
+    if (name) *name = mem_strdup(path);
+    return;
+  }
+  if (dir) {
+    size_t n = static_cast<size_t>(sep - path);
+    *dir = static_cast<char *>(mem_alloc(n + 1));
+    std::memcpy(*dir, path, n);
+    (*dir)[n] = '\0';
+  }
+  if (name) *name = mem_strdup(sep + 1);
+}
+
+char *current_dir_alloc() {
+  static size_t size = 128;  // grows when a directory did not fit, remembered for later calls
+  for (;;) {
+    char *buf = static_cast<char *>(mem_alloc(size));
+    if (getcwd(buf, size)) return buf;
+    int err = errno;
+    std::free(buf);
+    if (err != ERANGE) return nullptr;
+    size *= 2;
+  }
+}
+
+int path_is_relative(const char *path) {
+  if (!path) return 0;
+  return dos_is_relative_path(path) ? 1 : 0;
+}
+
+char *backup_name_of(const char *file_name) {
+  const char *slash = std::strrchr(file_name, '/');
+  const char *back = std::strrchr(file_name, '\\');
+  const char *base = file_name;
+  if (slash && slash + 1 > base) base = slash + 1;
+  if (back && back + 1 > base) base = back + 1;
+  const char *dot = std::strrchr(base, '.');
+  size_t keep = dot ? static_cast<size_t>(dot - file_name) : std::strlen(file_name);
+  char *result = static_cast<char *>(mem_alloc(keep + 5));
+  std::memcpy(result, file_name, keep);
+  std::memcpy(result + keep, ".BAK", 5);
+  return result;
+}
+
+int file_rename_to_backup(const char *file_name) {
+  char *backup = backup_name_of(file_name);
+  int rc = std::rename(file_name, backup) == 0 ? 0 : -1;
+  std::free(backup);
+  return rc;
+}
+
+int file_can_open(const char *file_name) {
+  if (!file_name) return 0;
+  FILE *f = std::fopen(file_name, "rb");
+  if (!f) return 0;
+  // A directory opens for reading on this host but is not a file.
+  struct stat st;
+  int ok = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
+  std::fclose(f);
+  return ok ? 1 : 0;
+}
+
+long fd_size(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  return static_cast<long>(st.st_size);
+}
+
+int file_read_all(const char *file_name, void *buf, size_t size) {
+  FILE *f = std::fopen(file_name, "rb");
+  if (!f) return -1;
+  size_t got = std::fread(buf, 1, size, f);
+  std::fclose(f);
+  return got == size ? 0 : -1;
+}
+
+int file_write_all(const char *file_name, const void *buf, size_t size) {
+  FILE *f = std::fopen(file_name, "wb");
+  if (!f) return -1;
+  size_t put = std::fwrite(buf, 1, size, f);
+  int closed = std::fclose(f);
+  return (put == size && closed == 0) ? 0 : -1;
+}
+
+int line_read_trimmed(char *buf, int size, FILE *stream) {
+  if (size < 2) return -1;
+  if (!std::fgets(buf, size, stream)) return -1;
+  size_t len = std::strlen(buf);
+  if (len > 0 && buf[len - 1] == '\n') {
+    buf[--len] = '\0';
+    // The DOS runtime reads text files with CR LF translated to LF; do the same.
+    if (len > 0 && buf[len - 1] == '\r') buf[--len] = '\0';
+  }
+  str_trim_spaces(buf);
+  return static_cast<int>(std::strlen(buf));
+}
+
+int dword_array_read(int fd, uint32_t *array, size_t byte_count) {
+  uint8_t *bytes = static_cast<uint8_t *>(mem_alloc(byte_count));
+  size_t got = 0;
+  while (got < byte_count) {
+    ssize_t n = read(fd, bytes + got, byte_count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got < byte_count) {
+    std::free(bytes);
+    return -1;
+  }
+  for (size_t i = 0; i < byte_count / 4; i++) {
+    const uint8_t *b = bytes + 4 * i;
+    array[i] = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  }
+  std::free(bytes);
+  return 0;
+}
+
+int dword_array_write(int fd, const uint32_t *array, size_t byte_count) {
+  size_t count = byte_count / 4;
+  size_t total = count * 4;
+  uint8_t *bytes = static_cast<uint8_t *>(mem_alloc(total));
+  for (size_t i = 0; i < count; i++) {
+    uint32_t v = array[i];
+    bytes[4 * i] = static_cast<uint8_t>(v);
+    bytes[4 * i + 1] = static_cast<uint8_t>(v >> 8);
+    bytes[4 * i + 2] = static_cast<uint8_t>(v >> 16);
+    bytes[4 * i + 3] = static_cast<uint8_t>(v >> 24);
+  }
+  size_t put = 0;
+  while (put < total) {
+    ssize_t n = write(fd, bytes + put, total - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    put += static_cast<size_t>(n);
+  }
+  std::free(bytes);
+  return put == total ? 0 : -1;
+}

@@ -1,0 +1,521 @@
+// Allocation, strings, paths, files and the command runner.
+#include "core/util.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "support/tempdir.h"
+
+using trel_test::read_file;
+using trel_test::TempDir;
+using trel_test::write_file;
+
+namespace {
+
+std::string take(char *s) {
+  std::string r = s ? s : "(null)";
+  std::free(s);
+  return r;
+}
+
+// Collects the log lines written while it lives.
+class LogCapture {
+ public:
+  LogCapture() : f_(std::tmpfile()) { log_use_stream(f_); }
+  ~LogCapture() {
+    log_stop();
+    std::fclose(f_);
+  }
+  std::string text() {
+    std::fflush(f_);
+    long end = std::ftell(f_);
+    std::string s(static_cast<size_t>(end), '\0');
+    std::rewind(f_);
+    size_t n = std::fread(s.data(), 1, s.size(), f_);
+    s.resize(n);
+    std::fseek(f_, 0, SEEK_END);
+    return s;
+  }
+
+ private:
+  FILE *f_;
+};
+
+}  // namespace
+
+// ---- Allocation ----
+
+TEST(UtilAlloc, BlocksAreUsable) {
+  char *p = static_cast<char *>(mem_alloc(16));
+  std::memset(p, 'x', 16);
+  p = static_cast<char *>(mem_realloc(p, 4096));
+  EXPECT_EQ(p[15], 'x');
+  std::free(p);
+  unsigned char *z = static_cast<unsigned char *>(mem_calloc(100, 3));
+  for (int i = 0; i < 300; i++) ASSERT_EQ(z[i], 0);
+  std::free(z);
+  std::free(mem_alloc(0));  // never none, even for 0 bytes
+  char *d = mem_strdup("hello");
+  EXPECT_STREQ(d, "hello");
+  std::free(d);
+}
+
+TEST(UtilAllocDeath, MemAllocFailureEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        log_use_stream(stderr);
+        mem_alloc(SIZE_MAX);
+      },
+      testing::ExitedWithCode(255),
+      "^Error: Virtual memory exhausted: cannot allocate 18446744073709551615 bytes\\.\n$");
+}
+
+TEST(UtilAllocDeath, MemCallocFailureNamesCountTimesSize) {
+  EXPECT_EXIT(
+      {
+        log_use_stream(stderr);
+        mem_calloc(static_cast<size_t>(PTRDIFF_MAX) / 2 + 1, 2);  // 2^63 bytes
+      },
+      testing::ExitedWithCode(255),
+      "^Error: Virtual memory exhausted: cannot allocate 9223372036854775808 bytes\\.\n$");
+}
+
+TEST(UtilAllocDeath, MemReallocFailureEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        log_use_stream(stderr);
+        mem_realloc(nullptr, SIZE_MAX - 1);
+      },
+      testing::ExitedWithCode(255), "Virtual memory exhausted: cannot allocate [0-9]+ bytes\\.");
+}
+
+// ---- Strings ----
+
+TEST(UtilString, JoinTexts) {
+  EXPECT_EQ(take(str_join("a", "/", "b", nullptr)), "a/b");
+  EXPECT_EQ(take(str_join("only", nullptr)), "only");
+  EXPECT_EQ(take(str_join("", "", nullptr)), "");
+}
+
+TEST(UtilString, JoinTakesAtMost128Texts) {
+  const char *t = "x";
+  // 130 texts before the end marker: only the first 128 are joined.
+  char *s = str_join(t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t,
+                     t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t,
+                     t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t,
+                     t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t,
+                     t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t, "y",
+                     "y", nullptr);
+  EXPECT_EQ(std::string(s), std::string(128, 'x'));
+  std::free(s);
+}
+
+TEST(UtilString, ReplaceAll) {
+  EXPECT_EQ(take(str_replace_all("$$;X", "$$", "A;B")), "A;B;X");
+  EXPECT_EQ(take(str_replace_all("no match", "$$", "A")), "no match");
+  EXPECT_EQ(take(str_replace_all("aaaa", "aa", "b")), "bb");
+  EXPECT_EQ(take(str_replace_all("aaa", "aa", "b")), "ba");
+  EXPECT_EQ(take(str_replace_all("xax", "a", "")), "xx");
+  EXPECT_EQ(take(str_replace_all("a", "a", "aaa")), "aaa");
+}
+
+TEST(UtilString, AssignReusesFreesAndCopies) {
+  char *s = nullptr;
+  EXPECT_STREQ(str_assign(&s, "a longer text"), "a longer text");
+  const char *src = "short";
+  char *r = str_assign(&s, src);
+  EXPECT_EQ(r, s);
+  EXPECT_STREQ(s, "short");
+  EXPECT_NE(s, src);  // a copy
+  // A text inside the old string.
+  str_assign(&s, "abcdef");
+  str_assign(&s, s + 2);
+  EXPECT_STREQ(s, "cdef");
+  EXPECT_EQ(str_assign(&s, nullptr), nullptr);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(str_assign(&s, nullptr), nullptr);
+}
+
+TEST(UtilString, ParseNumber) {
+  const char *end = nullptr;
+  long v = 0;
+  const char *t = "-1f";
+  ASSERT_EQ(str_parse_number(t, &end, 16, &v), 0);
+  EXPECT_EQ(v, -31);
+  EXPECT_EQ(end, t + 3);
+
+  t = " 1f";
+  ASSERT_EQ(str_parse_number(t, &end, 16, &v), 0);
+  EXPECT_EQ(v, 31);
+  EXPECT_EQ(end, t + 3);
+
+  EXPECT_EQ(str_parse_number(" -1f", &end, 16, &v), -1);  // sign only as the first character
+
+  t = "0x10";
+  ASSERT_EQ(str_parse_number(t, &end, 16, &v), 0);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(end, t + 1);
+
+  EXPECT_EQ(str_parse_number("zz", &end, 10, &v), -1);
+  EXPECT_EQ(str_parse_number("", &end, 10, &v), -1);
+  EXPECT_EQ(str_parse_number("-", &end, 10, &v), -1);
+  EXPECT_EQ(str_parse_number("x1", &end, 10, &v), -1);
+
+  ASSERT_EQ(str_parse_number("+12abc", &end, 10, &v), 0);
+  EXPECT_EQ(v, 12);
+  EXPECT_STREQ(end, "abc");
+  ASSERT_EQ(str_parse_number("- 7", nullptr, 10, &v), 0);  // white space after the sign
+  EXPECT_EQ(v, -7);
+  ASSERT_EQ(str_parse_number("FfZ", &end, 16, &v), 0);  // either case
+  EXPECT_EQ(v, 255);
+  EXPECT_STREQ(end, "Z");
+  ASSERT_EQ(str_parse_number("19", &end, 8, &v), 0);  // decimal digits count in every base
+  EXPECT_EQ(v, 1 * 8 + 9);
+  ASSERT_EQ(str_parse_number("zz", &end, 36, &v), 0);
+  EXPECT_EQ(v, 35 * 36 + 35);
+  EXPECT_EQ(str_parse_number("g", &end, 16, &v), -1);
+  ASSERT_EQ(str_parse_number("\t42", &end, 10, &v), 0);
+  EXPECT_EQ(v, 42);
+}
+
+TEST(UtilString, TrimSpaces) {
+  char a[] = "  KEY=1  ";
+  str_trim_spaces(a);
+  EXPECT_STREQ(a, "KEY=1");
+  char b[] = "    ";
+  str_trim_spaces(b);
+  EXPECT_STREQ(b, "");
+  char c[] = "\tx\t";  // only the space character
+  str_trim_spaces(c);
+  EXPECT_STREQ(c, "\tx\t");
+}
+
+TEST(UtilString, TextLineBeforeAndAfter) {
+  const char *t = "ab\ncd\nef";
+  // Position at most 2 bytes past the start: the start.
+  EXPECT_EQ(text_line_before(t, t), t);
+  EXPECT_EQ(text_line_before(t, t + 2), t);
+  // Inside "ef" (position 7): search from 5, the newline at 5: 6.
+  EXPECT_EQ(text_line_before(t, t + 7), t + 6);
+  // At the start of "ef" (position 6): search from 4 back to the newline at 2.
+  EXPECT_EQ(text_line_before(t, t + 6), t + 3);
+  EXPECT_EQ(text_line_before(t, t + 4), t + 3);  // pos - 2 is the newline itself
+  EXPECT_EQ(text_line_before(t, t + 3), t);      // reaching the start
+  const char *n = "\nabcd";
+  EXPECT_EQ(text_line_before(n, n + 4), n + 1);  // reaching a start that is a newline
+  EXPECT_EQ(text_line_after(t, t), t + 3);
+  EXPECT_EQ(text_line_after(t, t + 2), t + 3);
+  EXPECT_EQ(text_line_after(t, t + 3), t + 6);
+  EXPECT_EQ(text_line_after(t, t + 7), t + 7);  // no newline after it
+}
+
+TEST(UtilString, BufAppendGrowsInSteps) {
+  char *buf = nullptr;
+  size_t used = 0, room = 0;
+  char data[4096];
+  std::memset(data, 'q', sizeof data);
+  buf = buf_append(buf, &used, &room, "0123456789", 10);
+  EXPECT_EQ(used, 10u);
+  EXPECT_EQ(room, 4096u);
+  buf = buf_append(buf, &used, &room, data, 4090);
+  EXPECT_EQ(used, 4100u);
+  EXPECT_EQ(room, 8192u);
+  EXPECT_EQ(std::memcmp(buf, "0123456789", 10), 0);
+  EXPECT_EQ(buf[4099], 'q');
+  buf = buf_append(buf, &used, &room, data, 4092);  // exactly fills the room
+  EXPECT_EQ(used, 8192u);
+  EXPECT_EQ(room, 8192u);
+  std::free(buf);
+}
+
+// ---- Paths and files ----
+
+TEST(UtilPath, Split) {
+  char *dir = nullptr, *name = nullptr;
+  path_split("C:/A/B\\C.D64", &dir, &name);
+  EXPECT_EQ(take(dir), "C:/A/B");
+  EXPECT_EQ(take(name), "C.D64");
+  path_split("C:\\A\\B/C.D64", &dir, &name);
+  EXPECT_EQ(take(dir), "C:\\A\\B");
+  EXPECT_EQ(take(name), "C.D64");
+  path_split("FILE", &dir, &name);
+  EXPECT_EQ(dir, nullptr);
+  EXPECT_EQ(take(name), "FILE");
+  path_split("/FILE", &dir, &name);
+  EXPECT_EQ(take(dir), "");
+  EXPECT_EQ(take(name), "FILE");
+  path_split("DIR/", &dir, &name);
+  EXPECT_EQ(take(dir), "DIR");
+  EXPECT_EQ(take(name), "");
+  dir = name = reinterpret_cast<char *>(1);
+  path_split(nullptr, &dir, &name);
+  EXPECT_EQ(dir, nullptr);
+  EXPECT_EQ(name, nullptr);
+  path_split("a/b", nullptr, &name);  // either place is optional
+  EXPECT_EQ(take(name), "b");
+  path_split("a/b", &dir, nullptr);
+  EXPECT_EQ(take(dir), "a");
+}
+
+TEST(UtilPath, CurrentDir) {
+  char *cwd = current_dir_alloc();
+  ASSERT_NE(cwd, nullptr);
+  char buf[4096];
+  ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+  EXPECT_STREQ(cwd, buf);
+  std::free(cwd);
+}
+
+TEST(UtilPath, CurrentDirLongerThanTheFirstBuffer) {
+  TempDir tmp;
+  std::string deep = tmp.path();
+  for (int i = 0; i < 6; i++) {
+    deep += "/" + std::string(60, static_cast<char>('a' + i));
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  }
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  char *cwd = current_dir_alloc();
+  char now[4096];
+  char *ok = getcwd(now, sizeof now);
+  ASSERT_EQ(chdir(old), 0);
+  ASSERT_NE(cwd, nullptr);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_GT(std::strlen(cwd), 256u);
+  EXPECT_STREQ(cwd, now);
+  std::free(cwd);
+}
+
+TEST(UtilPath, IsRelative) {
+  EXPECT_EQ(path_is_relative(nullptr), 0);
+  EXPECT_EQ(path_is_relative("/abs/x"), 0);
+  EXPECT_EQ(path_is_relative("C:/x"), 0);
+  EXPECT_EQ(path_is_relative("\\x"), 0);
+  EXPECT_EQ(path_is_relative("rel/x"), 1);
+  EXPECT_EQ(path_is_relative("x"), 1);
+}
+
+TEST(UtilPath, BackupName) {
+  EXPECT_EQ(take(backup_name_of("C:/T/TRELRC")), "C:/T/TRELRC.BAK");
+  EXPECT_EQ(take(backup_name_of("X.CFG")), "X.BAK");
+  EXPECT_EQ(take(backup_name_of("a.b/trelrc")), "a.b/trelrc.BAK");
+  EXPECT_EQ(take(backup_name_of("a.b\\c.tar.gz")), "a.b\\c.tar.BAK");
+}
+
+TEST(UtilFile, RenameToBackup) {
+  TempDir tmp;
+  std::string f = tmp.file("trelrc");
+  write_file(f, "[C64]\n");
+  ASSERT_EQ(file_rename_to_backup(f.c_str()), 0);
+  EXPECT_EQ(read_file(tmp.file("trelrc.BAK")), "[C64]\n");
+  EXPECT_EQ(file_can_open(f.c_str()), 0);
+  EXPECT_EQ(file_rename_to_backup(f.c_str()), -1);  // nothing to rename
+}
+
+TEST(UtilFile, CanOpen) {
+  TempDir tmp;
+  std::string f = tmp.file("x");
+  EXPECT_EQ(file_can_open(f.c_str()), 0);
+  write_file(f, "1");
+  EXPECT_EQ(file_can_open(f.c_str()), 1);
+  EXPECT_EQ(file_can_open(tmp.path().c_str()), 0);  // a directory is not a file
+  EXPECT_EQ(file_can_open(nullptr), 0);
+}
+
+TEST(UtilFile, ReadAndWriteAll) {
+  TempDir tmp;
+  std::string f = tmp.file("data");
+  const char data[] = "0123456789";
+  ASSERT_EQ(file_write_all(f.c_str(), data, 10), 0);
+  EXPECT_EQ(read_file(f), "0123456789");
+  char buf[16] = {};
+  EXPECT_EQ(file_read_all(f.c_str(), buf, 10), 0);
+  EXPECT_EQ(std::string(buf, 10), "0123456789");
+  EXPECT_EQ(file_read_all(f.c_str(), buf, 4), 0);  // exactly 4 bytes read
+  EXPECT_EQ(file_read_all(f.c_str(), buf, 11), -1);  // fewer than asked
+  EXPECT_EQ(file_read_all(tmp.file("missing").c_str(), buf, 1), -1);
+  ASSERT_EQ(file_write_all(f.c_str(), "ab", 2), 0);  // truncates
+  EXPECT_EQ(read_file(f), "ab");
+  EXPECT_EQ(file_write_all(tmp.file("no/such/dir").c_str(), "ab", 2), -1);
+
+  int fd = open(f.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(fd_size(fd), 2);
+  close(fd);
+  EXPECT_EQ(fd_size(-1), -1);
+}
+
+TEST(UtilFile, LineReadTrimmed) {
+  TempDir tmp;
+  std::string f = tmp.file("lines");
+  write_file(f, "  KEY=1  \n\tTAB\t\n     \nCRLF=2 \r\nlast");
+  FILE *s = std::fopen(f.c_str(), "r");
+  ASSERT_NE(s, nullptr);
+  char buf[64];
+  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 5);
+  EXPECT_STREQ(buf, "KEY=1");
+  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 5);
+  EXPECT_STREQ(buf, "\tTAB\t");  // tabs stay
+  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 0);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 6);  // CR LF read as a text line end
+  EXPECT_STREQ(buf, "CRLF=2");
+  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 4);  // no final newline
+  EXPECT_STREQ(buf, "last");
+  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), -1);
+  std::fclose(s);
+}
+
+TEST(UtilFile, LineLongerThanTheBufferComesInPieces) {
+  TempDir tmp;
+  std::string f = tmp.file("long");
+  write_file(f, "abcdefghij\nk\n");
+  FILE *s = std::fopen(f.c_str(), "r");
+  ASSERT_NE(s, nullptr);
+  char buf[5];
+  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 4);
+  EXPECT_STREQ(buf, "abcd");
+  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 4);
+  EXPECT_STREQ(buf, "efgh");
+  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 2);
+  EXPECT_STREQ(buf, "ij");
+  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 1);
+  EXPECT_STREQ(buf, "k");
+  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), -1);
+  std::fclose(s);
+}
+
+TEST(UtilFile, DwordArraysAreLittleEndian) {
+  TempDir tmp;
+  std::string f = tmp.file("dwords");
+  const uint32_t values[3] = {0x12345678u, 0xDEADBEEFu, 1u};
+  int fd = open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(dword_array_write(fd, values, 12), 0);
+  close(fd);
+  EXPECT_EQ(read_file(f), std::string("\x78\x56\x34\x12\xEF\xBE\xAD\xDE\x01\x00\x00\x00", 12));
+
+  uint32_t back[3] = {};
+  fd = open(f.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(dword_array_read(fd, back, 12), 0);
+  EXPECT_EQ(back[0], values[0]);
+  EXPECT_EQ(back[1], values[1]);
+  EXPECT_EQ(back[2], values[2]);
+  EXPECT_EQ(dword_array_read(fd, back, 4), -1);  // at the end: fewer bytes came
+  close(fd);
+
+  fd = open(f.c_str(), O_RDONLY);
+  EXPECT_EQ(dword_array_read(fd, back, 16), -1);
+  close(fd);
+  EXPECT_EQ(dword_array_write(-1, values, 4), -1);
+}
+
+// ---- Running outside programs ----
+
+TEST(UtilRun, RedirectsStandardOutput) {
+  TempDir tmp;
+  std::string out = tmp.file("out");
+  char *argv[] = {const_cast<char *>("echo"), const_cast<char *>("hello"), nullptr};
+  EXPECT_EQ(command_run_redirected("/bin/echo", argv, out.c_str(), nullptr), 0);
+  EXPECT_EQ(read_file(out), "hello\n");
+  // Searched along PATH.
+  EXPECT_EQ(command_run_redirected("echo", argv, out.c_str(), nullptr), 0);
+  EXPECT_EQ(read_file(out), "hello\n");  // truncated, not appended
+}
+
+TEST(UtilRun, NoShellIsInvolved) {
+  TempDir tmp;
+  std::string out = tmp.file("out");
+  char *argv[] = {const_cast<char *>("echo"), const_cast<char *>("$HOME;*"),
+                  const_cast<char *>("a b"), nullptr};
+  EXPECT_EQ(command_run_redirected("echo", argv, out.c_str(), nullptr), 0);
+  EXPECT_EQ(read_file(out), "$HOME;* a b\n");
+}
+
+TEST(UtilRun, RedirectsStandardErrorSeparately) {
+  TempDir tmp;
+  std::string out = tmp.file("out"), err = tmp.file("err");
+  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+                  const_cast<char *>("echo to-out; echo to-err >&2"), nullptr};
+  EXPECT_EQ(command_run_redirected("/bin/sh", argv, out.c_str(), err.c_str()), 0);
+  EXPECT_EQ(read_file(out), "to-out\n");
+  EXPECT_EQ(read_file(err), "to-err\n");
+}
+
+TEST(UtilRun, ReturnsTheExitStatus) {
+  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+                  const_cast<char *>("exit 3"), nullptr};
+  EXPECT_EQ(command_run_redirected("/bin/sh", argv, nullptr, nullptr), 3);
+  // A program's own status 127 is its status, not "not found".
+  char *argv127[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+                     const_cast<char *>("exit 127"), nullptr};
+  EXPECT_EQ(command_run_redirected("/bin/sh", argv127, nullptr, nullptr), 127);
+}
+
+TEST(UtilRun, MissingProgramIsAnError) {
+  TempDir tmp;
+  std::string out = tmp.file("out");
+  char *argv[] = {const_cast<char *>("trel-no-such-program"), nullptr};
+  EXPECT_EQ(command_run_redirected("trel-no-such-program", argv, out.c_str(), nullptr), -1);
+  EXPECT_EQ(command_run_redirected(tmp.file("missing").c_str(), argv, nullptr, nullptr), -1);
+  // A file that is not executable cannot be run either.
+  write_file(tmp.file("plain"), "data");
+  EXPECT_EQ(command_run_redirected(tmp.file("plain").c_str(), argv, nullptr, nullptr), -1);
+}
+
+TEST(UtilRun, ProgramKilledBySignalIsAnError) {
+  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+                  const_cast<char *>("kill -9 $$"), nullptr};
+  EXPECT_EQ(command_run_redirected("/bin/sh", argv, nullptr, nullptr), -1);
+}
+
+TEST(UtilRun, UncreatableOutputFileRunsNothing) {
+  TempDir tmp;
+  std::string marker = tmp.file("marker");
+  std::string script = "echo ran > '" + marker + "'";
+  char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+                  const_cast<char *>(script.c_str()), nullptr};
+  std::string bad = tmp.file("no/such/dir/out");
+  LogCapture log;
+  EXPECT_EQ(command_run_redirected("/bin/sh", argv, bad.c_str(), nullptr), -1);
+  EXPECT_EQ(command_run_redirected("/bin/sh", argv, nullptr, bad.c_str()), -1);
+  EXPECT_EQ(file_can_open(marker.c_str()), 0);
+  std::string line = "Error: open(\"" + bad + "\") failed: No such file or directory.\n";
+  EXPECT_EQ(log.text(), line + line);
+}
+
+TEST(UtilRun, ParentStandardStreamsAreNotSwapped) {
+  struct stat before1, before2, after1, after2;
+  ASSERT_EQ(fstat(1, &before1), 0);
+  ASSERT_EQ(fstat(2, &before2), 0);
+  TempDir tmp;
+  std::string out = tmp.file("out"), err = tmp.file("err");
+  char *argv[] = {const_cast<char *>("echo"), const_cast<char *>("x"), nullptr};
+  EXPECT_EQ(command_run_redirected("echo", argv, out.c_str(), err.c_str()), 0);
+  ASSERT_EQ(fstat(1, &after1), 0);
+  ASSERT_EQ(fstat(2, &after2), 0);
+  EXPECT_EQ(before1.st_ino, after1.st_ino);
+  EXPECT_EQ(before1.st_dev, after1.st_dev);
+  EXPECT_EQ(before2.st_ino, after2.st_ino);
+  EXPECT_EQ(before2.st_dev, after2.st_dev);
+  // No descriptor is left open by the run.
+  int probe = open("/dev/null", O_RDONLY);
+  ASSERT_GE(probe, 0);
+  close(probe);
+  for (int i = 0; i < 5; i++)
+    EXPECT_EQ(command_run_redirected("echo", argv, out.c_str(), err.c_str()), 0);
+  int probe2 = open("/dev/null", O_RDONLY);
+  EXPECT_EQ(probe2, probe);
+  close(probe2);
+}
