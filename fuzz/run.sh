@@ -20,7 +20,7 @@ for src in "$top"/fuzz/*.cpp; do
     cp "$top/fuzz/corpus/$name"/* "$work"/ 2>/dev/null || true
   fi
   echo "fuzz: $name for ${seconds}s"
-  if ! "$build/fuzz_$name" -max_total_time="$seconds" -print_final_stats=0 \
+  if ! "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=0 \
        -artifact_prefix="$build/crash-$name-" "$work" >"$build/fuzz-$name.log" 2>&1; then
     echo "fuzz: $name FAILED (see $build/fuzz-$name.log)"
     tail -n 40 "$build/fuzz-$name.log"
