@@ -23,6 +23,7 @@ struct alarm_entry {
   int32_t pending_idx;  // index of its pair in queue->pending, -1 when not set
   alarm_entry *next;    // list of every alarm of the queue, newest first
   alarm_entry *prev;
+  bool allocated;       // made by alarm_entry_create: freeing releases the record too
 };
 
 struct alarm_pending {
@@ -40,14 +41,19 @@ struct alarm_queue {
   uint32_t count;
   uint32_t next_clk;  // clock of the earliest pair, ALARM_NONE_CLK when none
   int32_t next_idx;   // its index, -1 when none
+  bool allocated;     // made by alarm_queue_create: freeing releases the record too
 };
 
 void alarm_queue_setup(alarm_queue *queue, const char *name);
 alarm_queue *alarm_queue_create(const char *name);
+// Frees the name and every alarm of the queue; the records themselves only when
+// they were made by the *_create operations (chips keep static ones).
 void alarm_queue_free(alarm_queue *queue);
 void alarm_entry_setup(alarm_entry *alarm, alarm_queue *queue, const char *name,
                        alarm_callback callback);
 alarm_entry *alarm_entry_create(alarm_queue *queue, const char *name, alarm_callback callback);
+// Cancels the alarm, unlinks it from its queue and frees its name (and the record
+// when alarm_entry_create made it).
 void alarm_entry_free(alarm_entry *alarm);
 // Finds the earliest pair again; among equal clocks the highest index wins.
 void alarm_queue_refresh_next(alarm_queue *queue);
@@ -71,7 +77,9 @@ inline void alarm_set(alarm_entry *alarm, uint32_t clk) {
   uint32_t n = q->count++;
   q->pending[n].alarm = alarm;
   q->pending[n].clk = clk;
-  if (clk < q->next_clk) {
+  // The first pending pair is always the next-due one, even at clock 0xFFFFFFFF
+  // (which "strictly earlier" alone would leave uncached).
+  if (clk < q->next_clk || q->next_idx < 0) {
     q->next_clk = clk;
     q->next_idx = static_cast<int32_t>(n);
   }

@@ -46,7 +46,8 @@ struct interrupt_lines {
 void interrupt_lines_setup(interrupt_lines *lines, int num_sources, uint32_t *last_opcode_info);
 // Names the CPU clock used by interrupt_lines_set_source.
 void interrupt_lines_set_clock(interrupt_lines *lines, const uint32_t *clk);
-// Sets a source to exactly the mask (bit 0 NMI, bit 1 IRQ) at the CPU's clock.
+// Sets a source to exactly the mask (bit 0 NMI, bit 1 IRQ) at the CPU's clock
+// (clock 0 when none was named).
 void interrupt_lines_set_source(interrupt_lines *lines, int source, uint32_t mask);
 void interrupt_request_trap(interrupt_lines *lines, interrupt_trap_callback callback, void *data);
 void interrupt_lines_shift_clocks(interrupt_lines *lines, uint32_t amount, int direction);

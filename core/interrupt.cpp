@@ -1,0 +1,80 @@
+// Interrupt lines: set-up, restoring a source's state, trap requests, the time
+// warp and the snapshot form. set_irq/set_nmi and their untimed variants are
+// inline in interrupt.h.
+#include "core/interrupt.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/snapshot.h"
+
+void interrupt_lines_setup(interrupt_lines *lines, int num_sources, uint32_t *last_opcode_info) {
+  const uint32_t *clk = lines->clk;
+  std::memset(lines, 0, sizeof(*lines));
+  lines->num_sources = num_sources;
+  lines->last_opcode_info = last_opcode_info;
+  lines->clk = clk;
+}
+
+void interrupt_lines_set_clock(interrupt_lines *lines, const uint32_t *clk) { lines->clk = clk; }
+
+void interrupt_lines_set_source(interrupt_lines *lines, int source, uint32_t mask) {
+  uint32_t clk = lines->clk ? *lines->clk : 0;
+  set_nmi(lines, source, (mask & SOURCE_NMI) != 0, clk);
+  set_irq(lines, source, (mask & SOURCE_IRQ) != 0, clk);
+}
+
+void interrupt_request_trap(interrupt_lines *lines, interrupt_trap_callback callback, void *data) {
+  // One trap slot: a request not yet served is replaced.
+  lines->trap_callback = callback;
+  lines->trap_data = data;
+  lines->pending |= PENDING_TRAP;
+}
+
+namespace {
+
+uint32_t lowered(uint32_t value, uint32_t amount) { return value > amount ? value - amount : 0; }
+
+}  // namespace
+
+void interrupt_lines_shift_clocks(interrupt_lines *lines, uint32_t amount, int direction) {
+  if (direction > 0) {
+    lines->irq_clk += amount;
+    lines->nmi_clk += amount;
+    lines->stolen_until_clk += amount;
+  } else if (direction < 0) {
+    lines->irq_clk = lowered(lines->irq_clk, amount);
+    lines->nmi_clk = lowered(lines->nmi_clk, amount);
+    lines->stolen_until_clk = lowered(lines->stolen_until_clk, amount);
+  }
+}
+
+int interrupt_lines_save(const interrupt_lines *lines, snap_module *module) {
+  if (snap_module_put_u32(module, lines->irq_clk) < 0 ||
+      snap_module_put_u32(module, lines->nmi_clk) < 0 ||
+      snap_module_put_u32(module, lines->stolen_cycles) < 0 ||
+      snap_module_put_u32(module, lines->stolen_until_clk) < 0)
+    return -1;
+  return 0;
+}
+
+int interrupt_lines_load(interrupt_lines *lines, snap_module *module) {
+  // The chips' snapshot readers rebuild the source states, the counts and the
+  // IRQ/NMI pending bits afterwards through interrupt_lines_set_source.
+  int n = lines->num_sources < INTERRUPT_MAX_SOURCES ? lines->num_sources : INTERRUPT_MAX_SOURCES;
+  for (int i = 0; i < n; i++) lines->source_state[i] = 0;
+  lines->nirq = 0;
+  lines->nnmi = 0;
+  lines->pending = 0;
+  if (snap_module_get_u32(module, &lines->irq_clk) < 0 ||
+      snap_module_get_u32(module, &lines->nmi_clk) < 0 ||
+      snap_module_get_u32(module, &lines->stolen_cycles) < 0 ||
+      snap_module_get_u32(module, &lines->stolen_until_clk) < 0)
+    return -1;
+  return 0;
+}
+
+void interrupt_wrong_count(bool irq) {
+  // On the standard output, not the log.
+  std::fputs(irq ? "set_irq(): wrong nirq!\n" : "set_nmi(): wrong nnmi!\n", stdout);
+}
