@@ -1,0 +1,230 @@
+// Reading and writing the machine's section of the configuration file.
+#include "core/config_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/resources.h"
+#include "core/util.h"
+#include "platform/dos_paths.h"
+
+namespace {
+
+constexpr int LINE_SIZE = 1024;
+
+// True when the trimmed line is the header "[name]" of the machine section.
+bool is_machine_header(const char *line) {
+  size_t len = std::strlen(line);
+  if (len < 2 || line[0] != '[' || line[len - 1] != ']') return false;
+  const char *machine = resource_machine_name();
+  return std::strlen(machine) == len - 2 && std::strncmp(line + 1, machine, len - 2) == 0;
+}
+
+// The first character after leading spaces and tabs of a raw line.
+char first_visible(const char *line) {
+  while (*line == ' ' || *line == '\t') line++;
+  return *line;
+}
+
+// The raw line, trimmed of its newline and outer spaces, into buf.
+void trimmed_copy(const char *raw, char *buf, size_t size) {
+  std::strncpy(buf, raw, size - 1);
+  buf[size - 1] = '\0';
+  size_t len = std::strlen(buf);
+  while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[--len] = '\0';
+  str_trim_spaces(buf);
+}
+
+// Copies the old file into out: the lines before the machine section, then
+// the new section, then the lines after it, all but the new section byte for
+// byte. 0, or -1 on a write failure.
+int write_merged(FILE *old, FILE *out) {
+  char *raw = nullptr;
+  size_t raw_size = 0;
+  char trimmed[LINE_SIZE];
+  bool found = false;
+  // The lines before the machine section.
+  if (old) {
+    while (getline(&raw, &raw_size, old) >= 0) {
+      trimmed_copy(raw, trimmed, sizeof trimmed);
+      if (is_machine_header(trimmed)) {
+        found = true;
+        break;
+      }
+      std::fputs(raw, out);
+    }
+  }
+  std::fprintf(out, "[%s]\n", resource_machine_name());
+  for (int i = 0; i < resource_count(); i++) resource_save_row(out, i);
+  // Skip the old section, then copy the rest.
+  if (found) {
+    bool in_section = true;
+    while (getline(&raw, &raw_size, old) >= 0) {
+      if (in_section && first_visible(raw) != '[') continue;
+      in_section = false;
+      std::fputs(raw, out);
+    }
+  }
+  std::free(raw);
+  return std::ferror(out) ? -1 : 0;
+}
+
+// The registered string setting whose value holds a line break, or nullptr.
+const char *value_with_line_break() {
+  for (int i = 0; i < resource_count(); i++) {
+    const resource_row *row = resource_row_at(i);
+    if (row->type != RES_STRING || !row->string_var || !*row->string_var) continue;
+    if (std::strpbrk(*row->string_var, "\r\n")) return row->name;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int resource_parse_line(FILE *stream) {
+  char line[LINE_SIZE];
+  if (line_read_trimmed(line, sizeof line, stream) < 0) return 0;
+  if (line[0] == '\0') return 1;
+  if (line[0] == '[') return 0;
+  char *eq = std::strchr(line, '=');
+  if (!eq) return -1;
+  *eq = '\0';
+  char *value = eq + 1;
+  size_t vlen = std::strlen(value);
+  if (vlen > 0 && value[0] == '"' && value[vlen - 1] == '"') {
+    if (vlen == 1) {
+      value[0] = '\0';
+    } else {
+      value[vlen - 1] = '\0';
+      value++;
+    }
+  }
+  int index = resource_find(line);
+  if (index < 0) {
+    log_err(LOG_MAIN, "Unknown resource `%s'.", line);
+    return -2;
+  }
+  const resource_row *row = resource_row_at(index);
+  int result;
+  if (row->type == RES_INTEGER) {
+    result = row->set_int ? row->set_int(resource_text_value(value)) : -1;
+  } else if (row->type == RES_STRING) {
+    result = row->set_string ? row->set_string(value) : -1;
+  } else {
+    log_err(LOG_MAIN, "Unknown resource type for `%s'.", row->name);
+    result = -1;
+  }
+  if (result < 0) {
+    log_err(LOG_MAIN, "Cannot assign value to resource `%s'.", row->name);
+    return -1;
+  }
+  return 1;
+}
+
+int resource_file_load(const char *file_name) {
+  const char *name = file_name ? file_name : dos_config_file_name();
+  FILE *f = std::fopen(name, "r");
+  if (!f) return -1;
+  log_info(LOG_MAIN, "Reading configuration file `%s'.", name);
+  char line[LINE_SIZE];
+  int line_num = 0;
+  bool found = false;
+  while (line_read_trimmed(line, sizeof line, f) >= 0) {
+    line_num++;
+    if (is_machine_header(line)) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    std::fclose(f);
+    return -3;
+  }
+  bool failed = false;
+  for (;;) {
+    line_num++;
+    int r = resource_parse_line(f);
+    if (r == 0) break;
+    if (r == -1) {
+      log_err(LOG_MAIN, "%s: Invalid resource specification at line %d.", name, line_num);
+      failed = true;
+    } else if (r == -2) {
+      log_warn(LOG_MAIN, "%s: Unknown resource specification at line %d.", name, line_num);
+    }
+  }
+  std::fclose(f);
+  return failed ? -2 : 0;
+}
+
+int resource_file_save(const char *file_name) {
+  char *name = mem_strdup(file_name ? file_name : dos_config_save_name());
+  char *backup = backup_name_of(name);
+  char *temp = str_join(name, ".XXXXXX", nullptr);
+  int result = 0;
+  FILE *old = nullptr;
+  FILE *out = nullptr;
+  int fd = -1;
+
+  // The file has no escape for a line break: such a value would come back as
+  // a different setting, or as an invalid line.
+  if (const char *bad = value_with_line_break()) {
+    log_err(LOG_MAIN, "Cannot save resource `%s': its value holds a line break.", bad);
+    result = CONFIG_SAVE_LINE_BREAK;
+    goto done;
+  }
+  log_info(LOG_MAIN, "Writing configuration file `%s'.", name);
+  old = std::fopen(name, "r");
+  if (!old && errno != ENOENT) {
+    log_err(LOG_MAIN, "Cannot read configuration file `%s': %s.", name, std::strerror(errno));
+    result = CONFIG_SAVE_UNREADABLE;
+    goto done;
+  }
+  fd = mkstemp(temp);
+  if (fd < 0 || !(out = fdopen(fd, "w"))) {
+    log_err(LOG_MAIN, "Cannot create configuration file `%s': %s.", name, std::strerror(errno));
+    if (fd >= 0) {
+      close(fd);
+      unlink(temp);
+    }
+    result = CONFIG_SAVE_CANNOT_CREATE;
+    goto done;
+  }
+  {
+    // mkstemp makes the file private; give it the usual mode of a new file.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  if (write_merged(old, out) < 0 || (old && std::ferror(old))) result = CONFIG_SAVE_CANNOT_CREATE;
+  if (std::fclose(out) != 0) result = CONFIG_SAVE_CANNOT_CREATE;
+  if (result < 0) {
+    log_err(LOG_MAIN, "Cannot write configuration file `%s'.", name);
+    unlink(temp);
+    goto done;
+  }
+  if (old) {
+    if (std::rename(name, backup) != 0) {
+      log_err(LOG_MAIN, "Cannot keep `%s' as backup `%s': %s.", name, backup, std::strerror(errno));
+      unlink(temp);
+      result = CONFIG_SAVE_NO_BACKUP;
+      goto done;
+    }
+  }
+  if (std::rename(temp, name) != 0) {
+    log_err(LOG_MAIN, "Cannot write configuration file `%s': %s.", name, std::strerror(errno));
+    unlink(temp);
+    if (old) std::rename(backup, name);
+    result = CONFIG_SAVE_CANNOT_CREATE;
+  }
+done:
+  if (old) std::fclose(old);
+  std::free(temp);
+  std::free(backup);
+  std::free(name);
+  return result;
+}

@@ -1,0 +1,210 @@
+// The start-up sequence and the program's exit handler.
+#include "core/startup.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/charset.h"
+#include "core/cmdline.h"
+#include "core/config_file.h"
+#include "core/log.h"
+#include "core/resources.h"
+#include "core/sysfile.h"
+#include "core/util.h"
+#include "media/attach.h"
+#include "media/autostart.h"
+#include "media/fsdevice.h"
+#include "media/tape.h"
+#include "platform/dos_paths.h"
+#include "platform/dos_signals.h"
+#include "platform/host.h"
+#include "platform/joystick.h"
+#include "platform/mouse.h"
+#include "platform/pacer.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr const char *MACHINE_NAME = "C64";
+constexpr const char *TREL_VERSION = "1.0a";
+
+// The machine's frame rate and clock (PAL).
+constexpr double C64_REFRESH_RATE = 50.124542124542124;
+constexpr long C64_CYCLES_PER_SECOND = 985248;
+
+struct startup_step {
+  int (*run)();
+  const char *failure;  // printed on the standard error stream
+};
+
+int registry_init() { return resource_registry_init(MACHINE_NAME); }
+
+// The machine's list of settings tables (Kernal traps, frame pacer, video,
+// memory, VIC-II, sound, SID, mouse, keyboard, drives, cartridge) is
+// registered here by the machine's issue (c64_register_settings). Until the
+// machine exists it registers nothing.
+int machine_register_settings() { return 0; }
+
+// The machine's list of option tables (c64_register_options), likewise.
+int machine_register_options() { return 0; }
+
+const startup_step settings_steps[] = {
+    {registry_init, "Cannot initialize resource handling.\n"},
+    {log_register_settings, "Cannot initialize log resource handling.\n"},
+    {startup_resources_register, "Cannot initialize main resources.\n"},
+    {system_file_register_settings, "Cannot initialize resources for the system file locator.\n"},
+    {ui_register_settings, "Cannot initialize UI-specific resources.\n"},
+    {unit_attach_register_resources, "Cannot initialize file system-specific resources.\n"},
+    {fsdevice_register_resources, "Cannot initialize file system device-specific resources.\n"},
+    {machine_register_settings, "Cannot initialize machine-specific resources.\n"},
+    {joy_register_settings, "Cannot initialize joystick-specific resources.\n"},
+    {mouse_register_settings, "Cannot initialize mouse-specific resources.\n"},
+};
+
+// The machine comes before the file-system device here.
+const startup_step option_steps[] = {
+    {cmdline_setup, "Cannot initialize resource handling.\n"},
+    {log_register_options, "Cannot initialize log command-line option handling.\n"},
+    {startup_options_register, "Cannot initialize main command-line options.\n"},
+    {system_file_register_options, "Cannot initialize command-line options for system file locator.\n"},
+    {ui_register_options, "Cannot initialize UI-specific command-line options.\n"},
+    {machine_register_options, "Cannot initialize machine-specific command-line options.\n"},
+    {fsdevice_register_options, "Cannot initialize file system-specific command-line options.\n"},
+    {joy_register_options, "Cannot initialize joystick-specific command-line options.\n"},
+    {mouse_register_options, "Cannot initialize mouse-specific command-line options.\n"},
+};
+
+template <size_t N>
+int run_steps(const startup_step (&steps)[N]) {
+  for (const startup_step &step : steps) {
+    if (step.run() < 0) {
+      std::fputs(step.failure, stderr);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+void log_banner() {
+  log_info(LOG_MAIN, "*** TREL Version %s ***", TREL_VERSION);
+  log_info(LOG_MAIN, "Welcome to %s, a cycle-based Commodore 64 emulator.", dos_program_name());
+  log_info(LOG_MAIN, "Written by the TREL developers.");
+}
+
+// Machine set-up: the machine's issue replaces the body by c64_setup_machine
+// (main CPU, ROMs, traps, serial bus, drives, tape, VIC-II, CIAs, keyboard,
+// monitor, frame pacer, sound, mouse). Until then only the frame pacer is set
+// up, without a per-frame hook.
+int setup_machine() {
+  pacer_setup(C64_REFRESH_RATE, C64_CYCLES_PER_SECOND, nullptr);
+  return 0;
+}
+
+// An autostart name "file:program" names a program inside the image when the
+// file part exists; otherwise the whole name is the image.
+void autostart_named_image(const char *name) {
+  const char *colon = std::strrchr(name, ':');
+  if (colon) {
+    char *file = mem_strdup(name);
+    file[colon - name] = '\0';
+    char *program = file + (colon - name) + 1;
+    if (file_can_open(file)) {
+      petscii_convert_string(program, 0);
+      autostart_from_any(file, program);
+      std::free(file);
+      return;
+    }
+    std::free(file);
+  }
+  autostart_from_any(name, nullptr);
+}
+
+void attach_named_images() {
+  for (int unit = 8; unit <= 11; unit++) {
+    const char *name = startup_disk_name(unit);
+    if (name && unit_attach_disk(unit, name) < 0)
+      log_err(LOG_MAIN, "Cannot attach disk image `%s' to unit %d.", name, unit);
+  }
+  const char *tape = startup_tape_name();
+  if (tape && tape_attach(tape) < 0) log_err(LOG_MAIN, "Cannot attach tape image `%s'.", tape);
+}
+
+// Stands in for the main CPU loop until it exists: ends frames forever, so the
+// host's time advances and its script runs. When the CPU lands, startup_run
+// sets PENDING_RESET in maincpu_int_lines and calls maincpu_run(0) instead.
+[[noreturn]] void run_frames_without_cpu() {
+  for (;;) pacer_end_frame(0);
+}
+
+}  // namespace
+
+int startup_register_settings() { return run_steps(settings_steps); }
+
+int startup_register_options() { return run_steps(option_steps); }
+
+void program_exit_handler() {
+  signal(SIGINT, SIG_IGN);
+  log_info(LOG_MAIN, "\nExiting...");
+  // The machine's issue adds here, in this order: c64_close_down (detaches
+  // every serial-bus device and image), vicii_release_frame_buffer and
+  // sound_stop. Each must do nothing when its part was never set up.
+  joy_shutdown();
+  std::fputc('\n', stdout);
+}
+
+int startup_run(int argc, char **argv) {
+  dos_record_program_path(&argc, argv);
+  if (std::atexit(program_exit_handler) != 0) {
+    std::fprintf(stderr, "atexit: %s\n", std::strerror(errno));
+    return -1;
+  }
+  system_file_set_machine(MACHINE_NAME);
+  if (startup_register_settings() < 0) return -1;
+  if (startup_register_options() < 0) return -1;
+  resource_apply_defaults();
+  if (ui_setup(&argc, argv) < 0) {
+    std::fputs("Cannot initialize the UI.\n", stderr);
+    return -1;
+  }
+  if (resource_file_load(nullptr) < 0) {
+    std::fputs("Couldn't load user's configuration file: using default settings.\n\n", stderr);
+    resource_apply_defaults();
+  }
+  if (cmdline_scan(&argc, argv) < 0) {
+    std::fputs("Error parsing command-line options, bailing out.\n", stderr);
+    return -1;
+  }
+  // argv[1 .. argc] now hold the arguments left after the options.
+  int first_extra = 1;
+  if (argc >= 1 && !startup_autostart_name()) {
+    startup_set_autostart_name(argv[1]);
+    first_extra = 2;
+  }
+  if (argc >= first_extra) {
+    std::fputs("Extra arguments on command-line:\n", stderr);
+    for (int i = first_extra; i <= argc; i++) std::fprintf(stderr, "\t%s\n", argv[i]);
+    return -1;
+  }
+  if (log_start() < 0) {
+    std::fputs("Cannot startup logging system.\n", stderr);
+    return -1;
+  }
+  log_banner();
+  if (ui_finish_setup() < 0) return -1;
+  dos_install_signals(startup_core_dump());
+  joy_detect();
+  if (host_start() < 0) return -1;
+  // The CPUs of drive 8 and drive 9 are set up here by the drive issue
+  // (before the machine).
+  if (setup_machine() < 0) {
+    log_err(LOG_MAIN, "Machine initialization failed.");
+    return -1;
+  }
+  if (const char *name = startup_autostart_name()) autostart_named_image(name);
+  attach_named_images();
+  run_frames_without_cpu();
+}

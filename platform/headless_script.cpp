@@ -1,0 +1,145 @@
+// Reading and carrying out the headless script.
+#include "platform/headless_script.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+
+namespace {
+
+struct script_line {
+  uint64_t frame;
+  const script_command *command;
+  std::string args;
+  int line_num;
+};
+
+std::vector<script_line> *lines = nullptr;  // sorted by frame, file order kept
+size_t next_line = 0;
+std::string script_name;
+
+std::vector<script_line> &script() {
+  if (!lines) lines = new std::vector<script_line>();
+  return *lines;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+const script_command *command_named(const std::string &name) {
+  for (const script_command *c = script_commands; c->name; c++)
+    if (name == c->name) return c;
+  return nullptr;
+}
+
+[[noreturn]] void script_fail(int line_num, const char *what) {
+  std::fprintf(stderr, "TREL_SCRIPT %s, line %d: %s\n", script_name.c_str(), line_num, what);
+  log_err(LOG_MAIN, "TREL_SCRIPT %s, line %d: %s", script_name.c_str(), line_num, what);
+  std::exit(SCRIPT_ERROR_EXIT);
+}
+
+}  // namespace
+
+int headless_script_parse_line(const char *text, int line_num, const char **error) {
+  std::string line = text;
+  // A comment starts at a '#' that begins the line or follows a blank.
+  for (size_t i = 0; i < line.size(); i++) {
+    if (line[i] == '#' && (i == 0 || is_blank(line[i - 1]))) {
+      line.erase(i);
+      break;
+    }
+  }
+  size_t p = 0;
+  while (p < line.size() && is_blank(line[p])) p++;
+  if (p == line.size()) return 0;
+  size_t start = p;
+  while (p < line.size() && line[p] >= '0' && line[p] <= '9') p++;
+  if (p == start || p - start > 18 || (p < line.size() && !is_blank(line[p]))) {
+    *error = "malformed line (expected FRAME COMMAND ARGS)";
+    return -1;
+  }
+  uint64_t frame = std::strtoull(line.substr(start, p - start).c_str(), nullptr, 10);
+  if (frame == 0) {
+    *error = "malformed line (frames count from 1)";
+    return -1;
+  }
+  while (p < line.size() && is_blank(line[p])) p++;
+  start = p;
+  while (p < line.size() && !is_blank(line[p])) p++;
+  if (p == start) {
+    *error = "malformed line (no command)";
+    return -1;
+  }
+  std::string name = line.substr(start, p - start);
+  while (p < line.size() && is_blank(line[p])) p++;
+  std::string args = line.substr(p);
+  while (!args.empty() && is_blank(args.back())) args.pop_back();
+  const script_command *command = command_named(name);
+  if (!command) {
+    *error = "unknown command";
+    return -1;
+  }
+  if (command->check && command->check(args.c_str()) < 0) {
+    *error = "malformed arguments";
+    return -1;
+  }
+  script_line entry{frame, command, args, line_num};
+  std::vector<script_line> &s = script();
+  // Keep the lines sorted by frame; lines of one frame keep their file order.
+  auto at = std::upper_bound(s.begin(), s.end(), frame,
+                             [](uint64_t f, const script_line &l) { return f < l.frame; });
+  s.insert(at, entry);
+  return 1;
+}
+
+void headless_script_load(const char *file_name) {
+  script_name = file_name;
+  FILE *f = std::fopen(file_name, "r");
+  if (!f) {
+    std::string what = std::string("cannot open the script: ") + std::strerror(errno);
+    script_fail(0, what.c_str());
+  }
+  char *buf = nullptr;
+  size_t size = 0;
+  int line_num = 0;
+  ssize_t n;
+  while ((n = getline(&buf, &size, f)) >= 0) {
+    line_num++;
+    if (std::strlen(buf) != static_cast<size_t>(n)) {
+      std::free(buf);
+      std::fclose(f);
+      script_fail(line_num, "malformed line (holds a NUL byte)");
+    }
+    const char *error = nullptr;
+    if (headless_script_parse_line(buf, line_num, &error) < 0) {
+      std::free(buf);
+      std::fclose(f);
+      script_fail(line_num, error);
+    }
+  }
+  std::free(buf);
+  std::fclose(f);
+  log_info(LOG_MAIN, "Headless script `%s': %d commands.", file_name, headless_script_line_count());
+}
+
+void headless_script_run_frame(uint64_t frame) {
+  std::vector<script_line> &s = script();
+  while (next_line < s.size() && s[next_line].frame <= frame) {
+    // Copy: a command may end the program or change the script.
+    script_line line = s[next_line++];
+    if (line.command->run(line.args.c_str()) < 0) script_fail(line.line_num, "command failed");
+  }
+}
+
+void headless_script_clear() {
+  delete lines;
+  lines = nullptr;
+  next_line = 0;
+}
+
+int headless_script_line_count() { return static_cast<int>(script().size()); }

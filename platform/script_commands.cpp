@@ -1,0 +1,36 @@
+// The commands of the headless script. Each later issue adds the rows of the
+// commands that drive what it builds (screen, ram, type, key, frame).
+#include <cstdlib>
+#include <cstring>
+
+#include "core/config_file.h"
+#include "platform/headless_script.h"
+
+namespace {
+
+// CODE: a decimal number 0 to 255.
+int quit_check(const char *args) {
+  if (!*args || std::strlen(args) > 3) return -1;
+  for (const char *p = args; *p; p++)
+    if (*p < '0' || *p > '9') return -1;
+  return std::atoi(args) <= 255 ? 0 : -1;
+}
+
+// Ends the program through the normal exit path: the exit handlers run.
+int quit_run(const char *args) { std::exit(std::atoi(args)); }
+
+int no_args_check(const char *args) { return *args ? -1 : 0; }
+
+// Saves the configuration file, as the menu's save item does.
+int saveconfig_run(const char *args) {
+  (void)args;
+  return resource_file_save(nullptr) < 0 ? -1 : 0;
+}
+
+}  // namespace
+
+const script_command script_commands[] = {
+    {"quit", quit_check, quit_run},
+    {"saveconfig", no_args_check, saveconfig_run},
+    {nullptr, nullptr, nullptr},
+};

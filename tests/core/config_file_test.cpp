@@ -1,0 +1,156 @@
+// Reading and saving the configuration file.
+#include "core/config_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "settings_support.h"
+#include "support/tempdir.h"
+
+using settings_test::LogCapture;
+using settings_test::test_settings;
+using trel_test::read_file;
+using trel_test::TempDir;
+using trel_test::write_file;
+
+namespace {
+
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_settings::reset();
+    name_ = dir_.file("trelrc");
+  }
+  // The names in the folder, for checking that no temporary file is left.
+  std::string listing() const {
+    std::string s;
+    for (const auto &e : std::filesystem::directory_iterator(dir_.path())) s += e.path().filename().string() + " ";
+    return s;
+  }
+  TempDir dir_;
+  std::string name_;
+};
+
+TEST_F(ConfigFileTest, LoadGoodUnknownAndBadLines) {
+  write_file(name_, "Speed=1\n[C64]\nSpeed=50\n\nSpeed =1\nFlag\n[OTHER]\nFlag=1\n");
+  LogCapture log;
+  EXPECT_EQ(resource_file_load(name_.c_str()), -2);
+  EXPECT_EQ(test_settings::speed, 50);
+  EXPECT_EQ(test_settings::flag, 0);
+  EXPECT_EQ(log.text(), "Reading configuration file `" + name_ + "'.\n" +
+                            "Error: Unknown resource `Speed '.\n"
+                            "Warning: " + name_ + ": Unknown resource specification at line 5.\n"
+                            "Error: " + name_ + ": Invalid resource specification at line 6.\n");
+}
+
+TEST_F(ConfigFileTest, LoadResults) {
+  struct {
+    const char *text;  // nullptr: no file
+    int result;
+  } cases[] = {
+      {nullptr, -1},
+      {"[c64]\nSpeed=5\n", -3},
+      {"[C64 ]\nSpeed=5\n", -3},
+      {"", -3},
+      {"  [C64]  \nSpeed=5\n", 0},
+      {"[C64]\nSpeed=-5\n", -2},  // refused by the setter
+      {"[C64]\nNoSuch=1\n", 0},   // unknown names only warn
+  };
+  for (const auto &c : cases) {
+    std::filesystem::remove(name_);
+    if (c.text) write_file(name_, c.text);
+    EXPECT_EQ(resource_file_load(name_.c_str()), c.result) << (c.text ? c.text : "(none)");
+  }
+}
+
+TEST_F(ConfigFileTest, StringValues) {
+  struct {
+    const char *line;
+    const char *value;
+  } cases[] = {
+      {"PaletteFile=\"default\"", "default"}, {"PaletteFile=default", "default"},
+      {"PaletteFile=\"", ""},                 {"PaletteFile=", ""},
+      {"PaletteFile=\"a\"b\"", "a\"b"},       {"palettefile=a=b", "a=b"},
+  };
+  for (const auto &c : cases) {
+    write_file(name_, std::string("[C64]\n") + c.line + "\n");
+    EXPECT_EQ(resource_file_load(name_.c_str()), 0) << c.line;
+    ASSERT_NE(test_settings::palette, nullptr);
+    EXPECT_STREQ(test_settings::palette, c.value) << c.line;
+  }
+}
+
+TEST_F(ConfigFileTest, SaveKeepsOtherSectionsByteForByte) {
+  const std::string before = "# my notes\n  [OTHER]  \n\tSpeed = 3 \r\n" + std::string(2000, 'x') + "\n";
+  const std::string after = "[PET]\n  Flag=1\n\nno newline at the end";
+  const std::string old = before + "[C64]\nSpeed=10\nGone=1\n" + after;
+  write_file(name_, old);
+  resource_assign_int("Speed", 75);
+  resource_assign_string("PaletteFile", nullptr);
+  LogCapture log;
+  ASSERT_EQ(resource_file_save(name_.c_str()), 0);
+  EXPECT_EQ(read_file(name_),
+            before + "[C64]\nSpeed=75\nFlag=0\nPaletteFile=\nKernalName=\"kernal\"\n" + after);
+  EXPECT_EQ(read_file(dir_.file("trelrc.BAK")), old);
+  EXPECT_EQ(log.text(), "Writing configuration file `" + name_ + "'.\n");
+  // Read back: the setting that held none comes back as an empty text.
+  test_settings::reset();
+  EXPECT_EQ(resource_file_load(name_.c_str()), 0);
+  EXPECT_EQ(test_settings::speed, 75);
+  EXPECT_STREQ(test_settings::palette, "");
+  EXPECT_EQ(listing().find("XXXX"), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, SaveWithoutFileAndBackupNames) {
+  ASSERT_EQ(resource_file_save(name_.c_str()), 0);
+  EXPECT_EQ(read_file(name_), "[C64]\nSpeed=100\nFlag=0\nPaletteFile=\"default\"\nKernalName=\"kernal\"\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("trelrc.BAK")));
+  // The extension is replaced by BAK.
+  std::string cfg = dir_.file("my.cfg");
+  write_file(cfg, "old\n");
+  ASSERT_EQ(resource_file_save(cfg.c_str()), 0);
+  EXPECT_EQ(read_file(dir_.file("my.BAK")), "old\n");
+  EXPECT_EQ(read_file(cfg), "old\n[C64]\nSpeed=100\nFlag=0\nPaletteFile=\"default\"\nKernalName=\"kernal\"\n");
+}
+
+TEST_F(ConfigFileTest, FailedSaveLeavesTheOldFile) {
+  const std::string old = "[OTHER]\nA=1\n[C64]\nSpeed=3\n";
+  // The backup cannot be made: a folder that is not empty holds its name.
+  write_file(name_, old);
+  std::filesystem::create_directory(dir_.file("trelrc.BAK"));
+  write_file(dir_.file("trelrc.BAK/keep"), "x");
+  {
+    LogCapture log;
+    EXPECT_EQ(resource_file_save(name_.c_str()), CONFIG_SAVE_NO_BACKUP);
+    EXPECT_NE(log.text().find("Error: Cannot keep `" + name_ + "' as backup"), std::string::npos);
+  }
+  EXPECT_EQ(read_file(name_), old);
+  EXPECT_EQ(listing().find("XXXX"), std::string::npos) << listing();
+  std::filesystem::remove_all(dir_.file("trelrc.BAK"));
+
+  // A value with a line break cannot be written.
+  resource_assign_string("KernalName", "two\nlines");
+  {
+    LogCapture log;
+    EXPECT_EQ(resource_file_save(name_.c_str()), CONFIG_SAVE_LINE_BREAK);
+    EXPECT_NE(log.text().find("KernalName"), std::string::npos);
+  }
+  EXPECT_EQ(read_file(name_), old);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("trelrc.BAK")));
+
+  // The folder cannot take a new file.
+  resource_assign_string("KernalName", "one line");
+  if (geteuid() != 0) {
+    chmod(dir_.path().c_str(), 0555);
+    EXPECT_EQ(resource_file_save(name_.c_str()), CONFIG_SAVE_CANNOT_CREATE);
+    chmod(dir_.path().c_str(), 0755);
+    EXPECT_EQ(read_file(name_), old);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The whole program run as a child process: start-up, the command line, the
+// configuration file, the headless script and the exit path.
+#include <fcntl.h>
+#include <spawn.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/tempdir.h"
+
+extern char **environ;
+
+using trel_test::read_file;
+using trel_test::TempDir;
+using trel_test::write_file;
+
+namespace {
+
+struct run_result {
+  int exit_code = -1000;  // -1000: did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// A copy of trel in its own folder: that folder is its boot directory, where
+// trelrc and trel.log live.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = dir_.file("trel");
+    std::filesystem::copy_file(TREL_EXE, exe_);
+    std::filesystem::permissions(exe_, std::filesystem::perms::owner_all);
+  }
+
+  // Runs trel with the words as its arguments, headless, with the script
+  // when one is given. extra_env entries are NAME=VALUE.
+  run_result run(const std::vector<std::string> &words, const std::string &script = "",
+                 const std::vector<std::string> &extra_env = {}) {
+    pid_t pid = spawn(words, script, extra_env);
+    return wait_for(pid, nullptr);
+  }
+
+  // Starts trel without waiting; -1 when it could not be started.
+  pid_t spawn(const std::vector<std::string> &words, const std::string &script,
+              const std::vector<std::string> &extra_env) {
+    std::vector<std::string> env_strings;
+    for (char **e = environ; *e; e++) {
+      if (std::strncmp(*e, "TREL_", 5) == 0 || std::strncmp(*e, "DISPLAY=", 8) == 0) continue;
+      env_strings.emplace_back(*e);
+    }
+    bool host_given = false;
+    for (const std::string &e : extra_env) {
+      env_strings.push_back(e);
+      if (e.rfind("TREL_HOST=", 0) == 0) host_given = true;
+    }
+    if (!host_given) env_strings.emplace_back("TREL_HOST=headless");
+    if (!script.empty()) {
+      write_file(dir_.file("script"), script);
+      env_strings.push_back("TREL_SCRIPT=" + dir_.file("script"));
+    }
+    std::vector<char *> envp;
+    for (std::string &e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_strings{exe_};
+    arg_strings.insert(arg_strings.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &a : arg_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::string out_name = dir_.file("stdout"), err_name = dir_.file("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    int rc = posix_spawn(&pid, exe_.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "posix_spawn failed: " << std::strerror(rc);
+      return -1;
+    }
+    return pid;
+  }
+
+  // Waits for the child; *signal_number gets the signal that ended it, or 0.
+  run_result wait_for(pid_t pid, int *signal_number) {
+    run_result result;
+    if (pid < 0) return result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (signal_number) *signal_number = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.out = read_file(dir_.file("stdout"));
+    result.err = read_file(dir_.file("stderr"));
+    return result;
+  }
+
+  std::string rc_file() const { return dir_.file("trelrc"); }
+  std::string log_text() const { return read_file(dir_.file("trel.log")); }
+  // The line for a setting ("Name=value") in the saved [C64] section, or "".
+  std::string saved_line(const std::string &name) const {
+    std::string text = read_file(rc_file());
+    size_t section = text.find("[C64]\n");
+    if (section == std::string::npos) return "";
+    size_t pos = text.find("\n" + name + "=", section);
+    if (pos == std::string::npos) return "";
+    size_t end = text.find('\n', pos + 1);
+    return text.substr(pos + 1, end - pos - 1);
+  }
+
+  TempDir dir_;
+  std::string exe_;
+};
+
+const char *const NO_CONFIG = "Couldn't load user's configuration file: using default settings.\n\n";
+
+TEST_F(ProgramTest, HelpListsEveryOptionAndExitsZero) {
+  run_result r = run({"-help"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  // Each option as the listing shows it: name, parameter, description.
+  const char *const expected[] = {
+      "\nAvailable command-line options:\n\n",
+      "-logfile <name>\n\tSpecify log file name\n",
+      "-help\n\tShow a list of the available options and exit normally\n",
+      "-?\n\tShow a list of the available options and exit normally\n",
+      "-default\n\tRestore default (factory) settings\n",
+      "-autostart <name>\n\tAttach and autostart tape/disk image <name>\n",
+      "-1 <name>\n\tAttach <name> as a tape image\n",
+      "-8 <name>\n\tAttach <name> as a disk image in drive #8\n",
+      "-11 <name>\n\tAttach <name> as a disk image in drive #11\n",
+      "-core\n\tAllow production of core dumps\n",
+      "+core\n\tDo not produce core dumps\n",
+      "-directory <path>\n\tDefine search path to locate system files\n",
+      "-leds\n\t",
+      "+leds\n\t",
+      "-fs8 <name>\n\tUse <name> as directory for file system device #8\n",
+      "-fs11 <name>\n\t",
+      "-joydev1 <number>\n\t",
+      "-joydev2 <number>\n\t",
+      "-mouse\n\tEnable emulation of the 1351 proportional mouse\n",
+      "+mouse\n\t",
+  };
+  for (const char *text : expected) EXPECT_NE(r.out.find(text), std::string::npos) << text;
+  // The listing comes before the exit handler's newline.
+  EXPECT_EQ(r.out.substr(r.out.size() - 2), "\n\n");
+}
+
+TEST_F(ProgramTest, ExtraArgumentsEndWith255) {
+  run_result r = run({"first.d64", "second.d64", "third.d64"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_NE(r.err.find("Extra arguments on command-line:\n\tsecond.d64\n\tthird.d64\n"), std::string::npos)
+      << r.err;
+  // With -autostart every leftover argument is extra.
+  r = run({"-autostart", "x.d64", "a.d64"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_NE(r.err.find("Extra arguments on command-line:\n\ta.d64\n"), std::string::npos) << r.err;
+}
+
+TEST_F(ProgramTest, CommandLineErrorsEndWith255) {
+  struct {
+    std::vector<std::string> words;
+    const char *message;
+  } cases[] = {
+      {{"-bogus"}, "Unknown option `-bogus'.\n"},
+      {{"-d"}, "Option `-d' is ambiguous.\n"},
+      {{"-logfile"}, "Option `-logfile' requires a parameter.\n"},
+      {{"-"}, "Invalid option `-'.\n"},
+  };
+  for (const auto &c : cases) {
+    run_result r = run(c.words);
+    EXPECT_EQ(r.exit_code, 255) << c.message;
+    EXPECT_NE(r.err.find(std::string(c.message) + "Error parsing command-line options, bailing out.\n"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
+TEST_F(ProgramTest, QuitRunsTheExitPath) {
+  run_result r = run({}, "# a comment\n\n1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string log = log_text();
+  EXPECT_EQ(log.rfind("*** TREL Version 1.0a ***\n", 0), 0u) << log;
+  EXPECT_NE(log.find("\n\nExiting...\n"), std::string::npos) << log;
+  // No configuration file: the message, and start-up goes on.
+  EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos);
+  // The user interface's exit hook, then the exit handler's newline.
+  EXPECT_NE(r.out.find("TREL version 1.0a.\n\r"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.back(), '\n');
+}
+
+TEST_F(ProgramTest, QuitCodeAndFrameOrder) {
+  // Commands run by frame, lines of one frame in file order: the quit of
+  // frame 3 comes after the save of frame 2 and before the quit of frame 9.
+  run_result r = run({"-mouse"}, "9 quit 7\n3 quit 4   # the first quit\n2 saveconfig\n");
+  EXPECT_EQ(r.exit_code, 4) << r.err;
+  EXPECT_EQ(saved_line("Mouse"), "Mouse=1");
+}
+
+TEST_F(ProgramTest, ScriptErrorsEndWith2) {
+  struct {
+    const char *script;
+    const char *line;
+  } cases[] = {
+      {"1 bogus\n", "line 1"},
+      {"# fine\n1x quit 0\n", "line 2"},
+      {"0 quit 0\n", "line 1"},
+      {"1 quit\n", "line 1"},
+      {"1 quit 256\n", "line 1"},
+      {"1 quit zero\n", "line 1"},
+      {"1\n", "line 1"},
+      {"1 saveconfig now\n", "line 1"},
+  };
+  for (const auto &c : cases) {
+    run_result r = run({}, c.script);
+    EXPECT_EQ(r.exit_code, 2) << c.script;
+    EXPECT_NE(r.err.find(c.line), std::string::npos) << c.script << r.err;
+  }
+}
+
+TEST_F(ProgramTest, ConfigFileGoodUnknownAndBadLines) {
+  // Good and unknown lines: the good values are kept.
+  write_file(rc_file(), "[C64]\nMouse=1\nNoSuchSetting=3\nJoyDevice1=2\n");
+  run_result r = run({}, "1 saveconfig\n1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find(NO_CONFIG), std::string::npos) << r.err;
+  EXPECT_EQ(saved_line("Mouse"), "Mouse=1");
+  EXPECT_EQ(saved_line("JoyDevice1"), "JoyDevice1=2");
+  EXPECT_EQ(saved_line("NoSuchSetting"), "");
+
+  // One line without "=": every value from the file is discarded.
+  write_file(rc_file(), "[C64]\nMouse=1\nnot a setting\nJoyDevice1=2\n");
+  r = run({}, "1 saveconfig\n1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos) << r.err;
+  EXPECT_EQ(saved_line("Mouse"), "Mouse=0");
+  EXPECT_EQ(saved_line("JoyDevice1"), "JoyDevice1=0");
+
+  // No section for this machine: the defaults, with the message.
+  write_file(rc_file(), "[c64]\nMouse=1\n");
+  r = run({}, "1 saveconfig\n1 quit 0\n");
+  EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos) << r.err;
+  EXPECT_EQ(saved_line("Mouse"), "Mouse=0");
+}
+
+TEST_F(ProgramTest, SavingKeepsOtherSectionsAndTheBackup) {
+  const std::string before = "  [VIC20]  \n\tKernalName=\"x\" \nVeryLongValue=" + std::string(1500, 'v') + "\n";
+  const std::string after = "[PET]\n  Speed=50\n\nlast line without newline";
+  const std::string old = before + "[C64]\nMouse=1\nDirectory=\"/roms\"\n" + after;
+  write_file(rc_file(), old);
+  run_result r = run({}, "1 saveconfig\n1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string saved = read_file(rc_file());
+  EXPECT_EQ(saved.rfind(before + "[C64]\n", 0), 0u) << saved;
+  EXPECT_NE(saved.find("\nMouse=1\n"), std::string::npos);
+  EXPECT_NE(saved.find("\nDirectory=\"/roms\"\n"), std::string::npos);
+  EXPECT_NE(saved.find("\nLogFileName=\n"), std::string::npos);
+  EXPECT_EQ(saved.substr(saved.size() - after.size()), after);
+  EXPECT_EQ(read_file(rc_file() + ".BAK"), old);
+  EXPECT_NE(log_text().find("Writing configuration file `" + rc_file() + "'."), std::string::npos);
+}
+
+TEST_F(ProgramTest, DefaultWinsOverTheFile) {
+  write_file(rc_file(), "[C64]\nMouse=1\nJoyDevice1=2\n");
+  struct {
+    std::vector<std::string> words;
+    const char *mouse;
+    const char *joy;
+  } cases[] = {
+      {{"-default"}, "Mouse=0", "JoyDevice1=0"},
+      {{"-mouse", "-joydev1", "3", "-default"}, "Mouse=0", "JoyDevice1=0"},
+      {{"-default", "-mouse"}, "Mouse=1", "JoyDevice1=0"},
+      {{"-joydev1", "3"}, "Mouse=1", "JoyDevice1=3"},
+  };
+  const std::string rc = read_file(rc_file());
+  for (const auto &c : cases) {
+    write_file(rc_file(), rc);
+    run_result r = run(c.words, "1 saveconfig\n1 quit 0\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(saved_line("Mouse"), c.mouse) << c.words.size();
+    EXPECT_EQ(saved_line("JoyDevice1"), c.joy) << c.words.size();
+  }
+}
+
+TEST_F(ProgramTest, HostDriverChoice) {
+  // A display but no window driver yet: headless, said in the log.
+  run_result r = run({}, "1 quit 0\n", {"TREL_HOST=", "DISPLAY=:99"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(log_text().find("No allegro host driver in this build: running headless."), std::string::npos);
+  r = run({}, "1 quit 0\n", {"TREL_HOST=nosuchhost"});
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_NE(log_text().find("Unknown host driver `nosuchhost'"), std::string::npos);
+}
+
+TEST_F(ProgramTest, LogFileOptionAndAttachFailuresAreLogged) {
+  std::string other_log = dir_.file("other.log");
+  run_result r = run({"-logfile", other_log, "-8", "disk.d64"}, "1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string log = read_file(other_log);
+  EXPECT_NE(log.find("*** TREL Version 1.0a ***"), std::string::npos);
+  EXPECT_NE(log.find("Error: Cannot attach disk image `disk.d64' to unit 8."), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("trel.log")));
+}
+
+TEST_F(ProgramTest, WithoutScriptRunsUntilASignal) {
+  // SIGTERM keeps its default action; a hang-up goes through the fatal handler,
+  // which reports it and re-raises it.
+  const int signals[] = {SIGTERM, SIGHUP};
+  for (int sig : signals) {
+    pid_t pid = spawn({}, "", {});
+    ASSERT_GT(pid, 0);
+    // Wait until start-up is through (the log holds the banner), then signal.
+    for (int i = 0; i < 500 && log_text().find("*** TREL Version") == std::string::npos; i++) usleep(10000);
+    usleep(50000);
+    ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "trel ended by itself";
+    kill(pid, sig);
+    int ended_by = 0;
+    run_result r = wait_for(pid, &ended_by);
+    EXPECT_EQ(ended_by, sig) << r.err;
+    if (sig == SIGHUP) {
+      EXPECT_NE(r.err.find("Received signal 1.\n"), std::string::npos) << r.err;
+    }
+  }
+}
+
+}  // namespace
