@@ -1,0 +1,238 @@
+// The CIA snapshot module, version 1.1: one row table walked by the writer
+// and the reader. The reader loads into a scratch image, checks it, and only
+// then changes the chip; a 1.0 module has no timer state words.
+#include <cstddef>
+#include <cstring>
+
+#include "chips/cia.h"
+#include "core/interrupt.h"
+#include "core/snapshot.h"
+
+namespace {
+
+constexpr uint8_t MAJOR = 1, MINOR = 1;
+
+// The module's fields in file order.
+struct snap_image {
+  uint8_t pra, prb, ddra, ddrb;
+  uint16_t ta_counter, tb_counter;
+  uint8_t tod[4];  // registers 8-11
+  uint8_t sdr, icr_mask, cra, crb;
+  uint16_t ta_latch, tb_latch;
+  uint8_t icr_data;
+  uint8_t outputs;  // bit 7 PB7 toggle, 6 PB6 toggle, 3 timer B out, 2 timer A out
+  uint8_t shift_count;
+  uint8_t tod_alarm[4];
+  uint8_t icr_age;  // 128 + cycles since the ICR read, 0 when none recent
+  uint8_t tod_flags;  // bit 0 latched, bit 1 stopped
+  uint8_t tod_latch[4];
+  uint32_t tod_next_tick;  // relative to the CPU clock
+  uint16_t ta_state, tb_state;
+};
+
+struct snap_row {
+  const char *name;
+  size_t offset;
+  int width;
+  uint8_t since_minor;  // first minor version with the field
+};
+
+#define ROW(field, width) {#field, offsetof(snap_image, field), width, 0}
+#define ROW_AT(field, i, width) {#field, offsetof(snap_image, field) + (i), width, 0}
+const snap_row rows[] = {
+    ROW(pra, 1), ROW(prb, 1), ROW(ddra, 1), ROW(ddrb, 1),
+    ROW(ta_counter, 2), ROW(tb_counter, 2),
+    ROW_AT(tod, 0, 1), ROW_AT(tod, 1, 1), ROW_AT(tod, 2, 1), ROW_AT(tod, 3, 1),
+    ROW(sdr, 1), ROW(icr_mask, 1), ROW(cra, 1), ROW(crb, 1),
+    ROW(ta_latch, 2), ROW(tb_latch, 2),
+    ROW(icr_data, 1), ROW(outputs, 1), ROW(shift_count, 1),
+    ROW_AT(tod_alarm, 0, 1), ROW_AT(tod_alarm, 1, 1), ROW_AT(tod_alarm, 2, 1),
+    ROW_AT(tod_alarm, 3, 1),
+    ROW(icr_age, 1), ROW(tod_flags, 1),
+    ROW_AT(tod_latch, 0, 1), ROW_AT(tod_latch, 1, 1), ROW_AT(tod_latch, 2, 1),
+    ROW_AT(tod_latch, 3, 1),
+    ROW(tod_next_tick, 4),
+    {"ta_state", offsetof(snap_image, ta_state), 2, 1},
+    {"tb_state", offsetof(snap_image, tb_state), 2, 1},
+};
+#undef ROW
+#undef ROW_AT
+
+int put_row(snap_module *m, const snap_row &row, const snap_image &img) {
+  const uint8_t *p = reinterpret_cast<const uint8_t *>(&img) + row.offset;
+  switch (row.width) {
+    case 1: return snap_module_put_u8(m, *p);
+    case 2: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return snap_module_put_u16(m, v);
+    }
+    default: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return snap_module_put_u32(m, v);
+    }
+  }
+}
+
+int get_row(snap_module *m, const snap_row &row, snap_image &img) {
+  uint8_t *p = reinterpret_cast<uint8_t *>(&img) + row.offset;
+  switch (row.width) {
+    case 1: return snap_module_get_u8(m, p);
+    case 2: {
+      uint16_t v;
+      if (snap_module_get_u16(m, &v) < 0) return -1;
+      std::memcpy(p, &v, 2);
+      return 0;
+    }
+    default: {
+      uint32_t v;
+      if (snap_module_get_u32(m, &v) < 0) return -1;
+      std::memcpy(p, &v, 4);
+      return 0;
+    }
+  }
+}
+
+void fill_image(cia_instance *cia, snap_image &img) {
+  const uint32_t clk = *cia->wiring->cpu.clk;
+  const uint8_t *r = cia->regs;
+  img.pra = r[CIA_PRA];
+  img.prb = r[CIA_PRB];
+  img.ddra = r[CIA_DDRA];
+  img.ddrb = r[CIA_DDRB];
+  img.ta_counter = cia->timer[CIA_TA].counter;
+  img.tb_counter = cia->timer[CIA_TB].counter;
+  std::memcpy(img.tod, r + CIA_TOD_TEN, 4);
+  img.sdr = r[CIA_SDR];
+  img.icr_mask = r[CIA_ICR];
+  img.cra = r[CIA_CRA];
+  img.crb = r[CIA_CRB];
+  img.ta_latch = cia->timer[CIA_TA].latch;
+  img.tb_latch = cia->timer[CIA_TB].latch;
+  img.icr_data = cia_register_peek(cia, CIA_ICR);
+  img.outputs = static_cast<uint8_t>((cia->pb_toggle[CIA_TB] ? 0x80 : 0) |
+                                     (cia->pb_toggle[CIA_TA] ? 0x40 : 0) |
+                                     ((cia->timer[CIA_TB].state & CIAT_OUT) ? 0x08 : 0) |
+                                     ((cia->timer[CIA_TA].state & CIAT_OUT) ? 0x04 : 0));
+  img.shift_count = static_cast<uint8_t>(cia->shift_count);
+  std::memcpy(img.tod_alarm, cia->tod_alarm, 4);
+  uint32_t age = clk - cia->icr_read_clk;
+  img.icr_age = (cia->icr_read_clk != 0 && age <= 120) ? static_cast<uint8_t>(128 + age) : 0;
+  img.tod_flags = static_cast<uint8_t>((cia->tod_latched ? 1 : 0) | (cia->tod_stopped ? 2 : 0));
+  std::memcpy(img.tod_latch, cia->tod_latch, 4);
+  img.tod_next_tick = cia->tod_next_tick - clk;
+  img.ta_state = cia->timer[CIA_TA].state;
+  img.tb_state = cia->timer[CIA_TB].state;
+}
+
+// The state word a 1.0 module implies: what a control write gives from a zero
+// state, with the counting pipeline full when the timer runs.
+uint16_t state_from_control(uint8_t cr, bool chained) {
+  cia_timer t{};
+  ciatimer_apply_control(&t, cr, chained);
+  uint16_t s = t.state;
+  if (cr & 0x01) s |= CIAT_CNT | CIAT_CNT3 | CIAT_CNT2;
+  if (cr & 0x08) s |= CIAT_ONESHOT | CIAT_ONESHOT0;
+  return s;
+}
+
+void commit_image(cia_instance *cia, const snap_image &img, bool has_states) {
+  const uint32_t clk = *cia->wiring->cpu.clk;
+  for (int i = 0; i < 2; i++) {
+    ciatimer_apply_control(&cia->timer[i], 0, false);
+    ciatimer_schedule(&cia->timer[i]);
+  }
+  alarm_cancel(&cia->tod_alarm_entry);
+
+  uint8_t *r = cia->regs;
+  r[CIA_PRA] = img.pra;
+  r[CIA_PRB] = img.prb;
+  r[CIA_DDRA] = img.ddra;
+  r[CIA_DDRB] = img.ddrb;
+  cia->port_a_out = static_cast<uint8_t>(img.pra | ~img.ddra);
+  cia->port_b_out = static_cast<uint8_t>(img.prb | ~img.ddrb);
+  std::memcpy(r + CIA_TOD_TEN, img.tod, 4);
+  r[CIA_SDR] = img.sdr;
+  r[CIA_ICR] = img.icr_mask & 0x7F;
+  r[CIA_CRA] = img.cra & 0xEF;
+  r[CIA_CRB] = img.crb & 0xEF;
+  cia->icr_flags = img.icr_data;
+  cia->pb_toggle[CIA_TA] = (img.outputs & 0x40) ? 1 : 0;
+  cia->pb_toggle[CIA_TB] = (img.outputs & 0x80) ? 1 : 0;
+  cia->shift_count = img.shift_count;
+  std::memcpy(cia->tod_alarm, img.tod_alarm, 4);
+  cia->icr_read_clk = img.icr_age ? clk - (img.icr_age - 128u) : 0;
+  cia->tod_latched = img.tod_flags & 1;
+  cia->tod_stopped = (img.tod_flags & 2) != 0;
+  std::memcpy(cia->tod_latch, img.tod_latch, 4);
+  cia->tod_next_tick = clk + img.tod_next_tick;
+  alarm_set(&cia->tod_alarm_entry, cia->tod_next_tick);
+
+  if (cia->wiring->hooks.snapshot_load_extra) cia->wiring->hooks.snapshot_load_extra(cia);
+
+  const uint16_t counters[2] = {img.ta_counter, img.tb_counter};
+  const uint16_t latches[2] = {img.ta_latch, img.tb_latch};
+  const uint16_t states[2] = {img.ta_state, img.tb_state};
+  for (int i = 0; i < 2; i++) {
+    cia_timer *t = &cia->timer[i];
+    t->latch = latches[i];
+    t->counter = counters[i];
+    t->clk = clk;
+    if (has_states)
+      t->state = states[i];
+    else
+      t->state = i == CIA_TA ? state_from_control(r[CIA_CRA], false)
+                             : state_from_control(r[CIA_CRB], (r[CIA_CRB] & 0x40) != 0);
+    ciatimer_schedule(t);
+  }
+  const cia_wiring *w = cia->wiring;
+  interrupt_lines_set_source(w->cpu.int_lines, w->int_source,
+                             (img.icr_data & 0x80) ? (w->nmi ? SOURCE_NMI : SOURCE_IRQ) : 0);
+}
+
+}  // namespace
+
+int cia_snapshot_save(cia_instance *cia, snap_file *file) {
+  cia_update_timers(cia, *cia->wiring->cpu.clk);
+  snap_module *m = snap_module_begin(file, cia->wiring->name, MAJOR, MINOR);
+  if (!m) return -1;
+  snap_image img{};
+  fill_image(cia, img);
+  int rc = 0;
+  for (const snap_row &row : rows)
+    if (put_row(m, row, img) < 0) rc = -1;
+  if (snap_module_end(m) < 0) rc = -1;
+  return rc;
+}
+
+int cia_snapshot_load(cia_instance *cia, snap_file *file) {
+  uint8_t major = 0, minor = 0;
+  snap_module *m = snap_module_find(file, cia->wiring->name, &major, &minor);
+  if (!m) return -1;
+  if (major != MAJOR) {
+    log_err(cia->log, "Snapshot module version (%d.%d) newer than %d.%d.", major, minor, MAJOR,
+            MINOR);
+    snap_module_end(m);
+    return -1;
+  }
+  snap_image img{};
+  for (const snap_row &row : rows) {
+    if (minor < row.since_minor) continue;
+    if (get_row(m, row, img) < 0) {
+      log_err(cia->log, "Snapshot module %s ends before its field %s.", cia->wiring->name,
+              row.name);
+      snap_module_end(m);
+      return -1;
+    }
+  }
+  // A state word indexes the transition table: refuse one that no timer can hold.
+  if (minor >= 1 && ((img.ta_state | img.tb_state) & ~CIATIMER_STATE_MASK)) {
+    log_err(cia->log, "Snapshot module %s holds an invalid timer state.", cia->wiring->name);
+    snap_module_end(m);
+    return -1;
+  }
+  if (snap_module_end(m) < 0) return -1;
+  commit_image(cia, img, minor >= 1);
+  return 0;
+}
