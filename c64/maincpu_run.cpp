@@ -1,0 +1,244 @@
+// The main CPU loop: due alarms, the requests of the interrupt record (NMI, IRQ,
+// trap, reset, monitor) at the instruction boundary, then one instruction through
+// the instruction-set template, which advances maincpu_clock around every access.
+#include "c64/cpu6502_core.h"
+#include "c64/maincpu.h"
+#include "c64/mem.h"
+#include "core/log.h"
+#include "media/kernal_traps.h"
+#include "ui/ui_report_jam.h"
+
+namespace {
+
+// Working registers between runs of the loop (the loop holds them in locals).
+cpu_registers work;
+
+// The direct-fetch window: fetch_base + PC is the byte at PC for
+// fetch_start <= PC < fetch_limit. The memory map rewrites base and limit when the
+// configuration changes (for maincpu_window_pc, whose page fetch_start is).
+const uint8_t *fetch_base = nullptr;
+int32_t fetch_limit = -1;
+uint32_t fetch_start = 0;
+
+inline void new_window(uint32_t pc) {
+  maincpu_window_pc = pc;
+  fetch_start = pc & 0xFF00;
+  c64mem_fetch_window_for(pc, &fetch_base, &fetch_limit);
+}
+
+void export_registers(const cpu_registers &r) {
+  maincpu_pc = r.pc;
+  maincpu_registers = r;
+}
+
+void import_registers(cpu_registers &r) {
+  r = maincpu_registers;
+  r.pc &= 0xFFFF;
+  maincpu_pc = r.pc;
+  new_window(r.pc);
+}
+
+bool brk_trap(cpu_registers *r);
+void jam(cpu_registers *r);
+
+struct maincpu_policy {
+  static constexpr unsigned page_shift = 8;
+  static constexpr bool zpx_rmw_reads_table = true;
+  static constexpr bool sax_zpy_uses_table = true;
+  static uint32_t &clk() { return maincpu_clock; }
+  static byte_reader *read_table() { return c64mem_cur_read; }
+  static byte_writer *write_table() { return c64mem_cur_write; }
+  static uint8_t *ram() { return main_ram; }
+  static void store_zero_page(uint32_t addr, uint8_t value) {
+    maincpu_zero_page_store(addr, value);
+  }
+  static uint32_t &rmw_flag() { return maincpu_rmw_flag; }
+  static uint32_t &opcode_info() { return maincpu_last_opcode; }
+  static void sample_so(cpu_registers &) {}
+  static void v_cleared() {}
+  // The slow roads work on a copy, so that the loop's registers never have their
+  // address taken and stay in host registers.
+  static bool brk_trap(cpu_registers &r) {
+    cpu_registers t = r;
+    if (!::brk_trap(&t)) return false;
+    r = t;
+    return true;
+  }
+  static void jam(cpu_registers &r) {
+    cpu_registers t = r;
+    ::jam(&t);
+    r = t;
+  }
+  static void new_window(cpu_registers &r) { ::new_window(r.pc); }
+};
+
+using core = cpu6502<maincpu_policy>;
+
+// Clears the interrupt record (keeping a monitor request), resets the chips and
+// the tables and reads the RESET vector. A, X, Y, SP and the flags are kept.
+void reset_sequence(cpu_registers *r, uint32_t start) {
+  log_info(LOG_MAIN, "Main CPU: RESET.");
+  if (maincpu_board.close_bus_channels) maincpu_board.close_bus_channels();
+  uint32_t monitor = maincpu_int_lines.pending & PENDING_MONITOR;
+  interrupt_lines_setup(&maincpu_int_lines, MAINCPU_NUM_SOURCES, &maincpu_last_opcode);
+  maincpu_int_lines.pending |= monitor;
+  maincpu_clock = 6;
+  if (maincpu_board.reset_devices) maincpu_board.reset_devices();
+  if (maincpu_board.datasette_reset) maincpu_board.datasette_reset();
+  if (maincpu_board.build_tables) maincpu_board.build_tables();
+  if (start != 0) {
+    r->pc = start & 0xFFFF;
+  } else {
+    uint32_t hi = c64mem_cur_read[0xFF](0xFFFD);
+    uint32_t lo = c64mem_cur_read[0xFF](0xFFFC);
+    r->pc = lo | (hi << 8);
+  }
+  maincpu_pc = r->pc;
+  new_window(r->pc);
+}
+
+// BRK after its 7 cycles: a Kernal trap installed at its address runs instead.
+bool brk_trap(cpu_registers *r) {
+  export_registers(*r);
+  if (maincpu_board.kernal_trap_allowed == nullptr ||
+      !maincpu_board.kernal_trap_allowed(r->pc & 0xFFFF))
+    return false;
+  if (kernal_trap_dispatch() != 0) return false;
+  import_registers(*r);
+  return true;
+}
+
+void jam(cpu_registers *r) {
+  export_registers(*r);
+  switch (ui_report_jam("   Main CPU: JAM at $%04X   ", static_cast<unsigned>(r->pc & 0xFFFF))) {
+    case 1:
+      if (maincpu_board.fill_power_on_ram) maincpu_board.fill_power_on_ram();
+      [[fallthrough]];
+    case 0:
+      maincpu_int_lines.pending &= ~PENDING_RESET;
+      reset_sequence(r, 0);
+      break;
+    case 2:
+      if (maincpu_monitor.set_caller_space) maincpu_monitor.set_caller_space(1);
+      if (maincpu_monitor.enter) maincpu_monitor.enter(r->pc & 0xFFFF);
+      import_registers(*r);
+      break;
+    default:
+      maincpu_clock += 1;
+      break;
+  }
+}
+
+void monitor_check(cpu_registers &r) {
+  const maincpu_monitor_calls &m = maincpu_monitor;
+  if (m.set_caller_space) m.set_caller_space(1);
+  if (m.take_reg_change && m.take_reg_change(1)) import_registers(r);
+  uint32_t mode = m.space_mode ? m.space_mode(1) : 0;
+  if (mode != 0) export_registers(r);
+  if ((mode & 0x01) && m.match_checkpoints && m.match_checkpoints(1, r.pc & 0xFFFF)) {
+    if (m.enter) m.enter(r.pc & 0xFFFF);
+    import_registers(r);
+  }
+  if ((mode & 0x04) && m.step_tick) {
+    m.step_tick(r.pc & 0xFFFF);
+    import_registers(r);
+  }
+  if ((mode & 0x02) && m.handle_watch_hits) {
+    m.handle_watch_hits(r.pc & 0xFFFF);
+    import_registers(r);
+  }
+}
+
+// Step 2 of a pass, taken only while the pending word is not 0.
+__attribute__((noinline)) cpu_registers serve_pending(cpu_registers r) {
+  interrupt_lines &lines = maincpu_int_lines;
+  uint32_t s = lines.pending;
+  uint32_t delay = (maincpu_last_opcode & CPU_OPINFO_BRANCH_DELAY) ? 3 : 2;
+  if ((s & PENDING_NMI) && maincpu_clock >= lines.nmi_clk + delay) {
+    lines.pending &= ~PENDING_NMI;
+    core::interrupt(r, 0xFFFA);
+  } else if ((s & PENDING_IRQ) && (!(r.p & CPU_FLAG_I) || (maincpu_last_opcode & CPU_OPINFO_SEI)) &&
+             maincpu_clock >= lines.irq_clk + delay && !(maincpu_last_opcode & CPU_OPINFO_CLI)) {
+    // The IRQ is a level: PENDING_IRQ stays while a source holds it.
+    core::interrupt(r, 0xFFFE);
+  }
+  if (s & PENDING_TRAP) {
+    export_registers(r);
+    lines.pending &= ~PENDING_TRAP;
+    if (lines.trap_callback) lines.trap_callback(static_cast<uint16_t>(r.pc), lines.trap_data);
+    import_registers(r);
+    if (lines.pending & PENDING_RESET) s |= PENDING_RESET;
+  }
+  if (s & PENDING_RESET) {
+    lines.pending &= ~PENDING_RESET;
+    reset_sequence(&r, 0);
+  }
+  if (s & PENDING_MONITOR) monitor_check(r);
+  alarm_queue_run_due(&maincpu_alarms, maincpu_clock);
+  return r;
+}
+
+// One pass of the loop.
+CPU6502_ALWAYS_INLINE cpu_registers pass(cpu_registers r) {
+  alarm_queue_run_due(&maincpu_alarms, maincpu_clock);
+  if (maincpu_int_lines.pending) r = serve_pending(r);
+
+  uint32_t pc = r.pc;
+  maincpu_pc = pc;
+  if (pc < fetch_start || static_cast<int32_t>(pc) >= fetch_limit) {
+    // Outside the window (a branch below its page, the end of its stretch, or a
+    // page that is never fetched directly): try the window of this page.
+    new_window(pc);
+  }
+  uint8_t op, lo, hi;
+  if (pc >= fetch_start && static_cast<int32_t>(pc) < fetch_limit) {
+    const uint8_t *p = fetch_base + pc;
+    op = p[0];
+    lo = p[1];
+    hi = p[2];
+  } else {
+    byte_reader *rd = c64mem_cur_read;
+    op = rd[pc >> 8](pc);
+    lo = rd[(pc + 1) >> 8]((pc + 1) & 0xFFFF);
+    hi = rd[(pc + 2) >> 8]((pc + 2) & 0xFFFF);
+  }
+  maincpu_last_opcode = op;
+  return core::execute(r, op, lo, hi);
+}
+
+// Runs up to the given number of passes, and with clock_bound only while the
+// clock is below stop_clk.
+void run_loop(uint32_t stop_clk, uint32_t passes, bool clock_bound) {
+  cpu_registers r = work;
+  while (passes != 0 && (!clock_bound || maincpu_clock < stop_clk)) {
+    passes--;
+    r = pass(r);
+  }
+  work = r;
+  maincpu_pc = r.pc;
+}
+
+}  // namespace
+
+void maincpu_start(uint32_t start) {
+  work = cpu_registers{};
+  maincpu_pc = 0;
+  c64mem_link_fetch_window(&fetch_base, &fetch_limit);
+  reset_sequence(&work, start);
+  log_info(LOG_MAIN, "Main CPU: starting at $%04X.", static_cast<unsigned>(work.pc));
+}
+
+void maincpu_run(uint32_t start) {
+  maincpu_start(start);
+  for (;;) run_loop(0, 0xFFFFFFFFu, false);
+}
+
+void maincpu_execute(uint32_t stop_clk) {
+  while (maincpu_clock < stop_clk) run_loop(stop_clk, 0xFFFFFFFFu, true);
+}
+
+void maincpu_step() { run_loop(0, 1, false); }
+
+void maincpu_export_registers() { export_registers(work); }
+
+void maincpu_import_registers() { import_registers(work); }

@@ -1,0 +1,26 @@
+// Shared helpers of the CPU tests: capturing the main log, loading binaries into
+// RAM and running the CPU until it sits in a loop to itself.
+//
+// cpu_test_support.cpp: LogCapture, load_into_ram, run_until_trapped
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Makes a temporary file the log stream while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  std::string text();
+
+ private:
+  FILE *f_;
+};
+
+// Copies a file into main_ram from addr on; false when it cannot be read whole.
+bool load_into_ram(const std::string &path, uint32_t addr);
+
+// Runs the main CPU until an instruction jumps or branches to itself, or
+// max_cycles have passed; returns that PC.
+uint32_t run_until_trapped(uint64_t max_cycles);
