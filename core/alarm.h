@@ -110,8 +110,11 @@ inline void alarm_cancel(alarm_entry *alarm) {
   alarm->pending_idx = -1;
 }
 
-// Runs every alarm whose clock has been reached by clk.
-inline void alarm_queue_run_due(alarm_queue *queue, uint32_t clk) {
+// Runs every alarm whose clock has been reached by clk. clk is read again after
+// every callback: a callback may move the CPU clock (cycle stealing) or rebase
+// it (the clock guard, run from the frame end inside an alarm), and a stale
+// copy would then run every alarm of the queue up to the old clock.
+inline void alarm_queue_run_due(alarm_queue *queue, const uint32_t &clk) {
   // next_idx is tested too so that a clock of 0xFFFFFFFF with nothing pending runs nothing.
   while (clk >= queue->next_clk && queue->next_idx >= 0) {
     alarm_pending &p = queue->pending[static_cast<uint32_t>(queue->next_idx)];

@@ -1,0 +1,139 @@
+// Set-up, reset and clock rebase of the VIC-II as far as its timing needs them
+//, and the wiring of the catch-up into CIA1, CIA2 and the SID.
+#include <cstring>
+
+#include "c64/cia_c64.h"
+#include "c64/mem.h"
+#include "core/clkguard.h"
+#include "sound/sid/sid.h"
+#include "vicii/vicii_internal.h"
+
+uint32_t vicii_rebased_total = 0;
+
+namespace {
+
+bool alarms_set_up = false;
+
+void open_log() {
+  if (vicii.log == LOG_NONE) vicii.log = log_source_open("VIC-II");
+}
+
+void store_catch_up(uint32_t write_cycles) { vicii_catch_up_store(write_cycles); }
+void read_catch_up() { vicii_catch_up_read(); }
+
+// Power-on values of the record (before set-up; registers, latches and
+// sprites are then only changed by stores and snapshots).
+void initial_state() {
+  uint8_t *ram = vicii.ram_base ? vicii.ram_base : main_ram;
+  log_handle log = vicii.log;
+  std::memset(vicii.regs, 0, sizeof vicii.regs);
+  vicii.irq_latch = 0;
+  vicii.raster_compare = 0;
+  vicii.ss_collisions = vicii.sb_collisions = 0;
+  vicii.bank_base = 0;
+  vicii.ram_base = ram;
+  vicii.log = log;
+  vicii.video_mode = -1;
+  vicii.display_first_line = 51;
+  vicii.display_last_line = 251;
+  vicii.border_left_x = 32;
+  vicii.border_right_x = 352;
+  vicii.vborder = 1;
+  for (int i = 0; i < 8; i++) {
+    vicii.sprites[i] = vicii_sprite{};
+    vicii.sprites[i].x = 8;
+  }
+  vicii.sprite_data = vicii.sprite_data_buf[0];
+  vicii.sprite_data_fill = vicii.sprite_data_buf[1];
+  vicii.check_ss_coll = vicii.check_sb_coll = 1;
+  vicii.fetch_clk = vicii.draw_clk = ALARM_NONE_CLK;
+  vicii.next_line_changes.count = vicii.column_changes.count = 0;
+  vicii.bg_changes.count = vicii.border_changes.count = 0;
+}
+
+}  // namespace
+
+int vicii_setup_timing() {
+  open_log();
+  initial_state();
+  if (!alarms_set_up) {
+    alarm_entry_setup(&vicii.fetch_alarm, &maincpu_alarms, "VicIIRasterFetch", vicii_fetch_event);
+    alarm_entry_setup(&vicii.draw_alarm, &maincpu_alarms, "VicIIRasterDraw", vicii_line_end_event);
+    alarm_entry_setup(&vicii.raster_alarm, &maincpu_alarms, "VicIIRasterIrq",
+                      vicii_raster_irq_event);
+    alarms_set_up = true;
+    clock_guard_add_hook(&maincpu_clock_guard, vicii_clk_overflow_callback, nullptr);
+  }
+  // Step 7: the mode from $D011 and $D016, every change at once.
+  const int32_t skip = vicii.skip_frame;
+  vicii.skip_frame = 1;
+  vicii_mode_change(((vicii.regs[0x11] & 0x60) | (vicii.regs[0x16] & 0x10)) / 16, 0);
+  // Step 8.
+  vicii_recompute_pointers(0);
+  vicii.skip_frame = skip;
+  // Step 10.
+  if (clock_guard_get_base(&maincpu_clock_guard) != 0)
+    log_err(vicii.log, "Trying to override clk base!?  Code is broken.");
+  else
+    clock_guard_set_base(&maincpu_clock_guard, VICII_CYCLES_PER_FRAME);
+  // Step 11.
+  vicii_reset_display_window();
+  return 0;
+}
+
+void vicii_reset_display_window() {
+  vicii.regs[0x11] = 0;
+  vicii.raster_compare = 0;
+  vicii.blank = 1;
+  vicii.display_first_line = 55;
+  vicii.display_last_line = 247;
+  vicii.yscroll = 0;
+}
+
+void vicii_reset_state() {
+  open_log();
+  vicii.vc_inc = 40;
+  vicii.raster_line = 0;
+  vicii.last_draw_clk = 0;
+  vicii.yscroll = vicii.xscroll = 0;
+  vicii.blank = 0;
+  vicii.vcbase = vicii.vc = vicii.rc = 0;
+  vicii.sprite_data = vicii.sprite_data_buf[0];
+  vicii.sprite_data_fill = vicii.sprite_data_buf[1];
+  vicii.draw_clk = 63;
+  alarm_set(&vicii.draw_alarm, vicii.draw_clk);
+  vicii.fetch_clk = 11;
+  alarm_set(&vicii.fetch_alarm, vicii.fetch_clk);
+  vicii.fetch_state = 0;
+  vicii.raster_compare = 0;
+  vicii.raster_irq_clk = 0;
+  alarm_set(&vicii.raster_alarm, 1);
+  vicii.light_pen = vicii_light_pen_state{};
+  vicii.regs[0x1A] = 0;
+}
+
+void vicii_unset_raster_alarms() {
+  vicii.fetch_clk = ALARM_NONE_CLK;
+  alarm_cancel(&vicii.fetch_alarm);
+  vicii.draw_clk = ALARM_NONE_CLK;
+  alarm_cancel(&vicii.draw_alarm);
+}
+
+// The guard lowered maincpu_clock by amount (a multiple of 19656): the chip's
+// clocks follow, the sprite-fetch base clock too.
+void vicii_clk_overflow_callback(uint32_t amount, void *) {
+  vicii.last_draw_clk -= amount;
+  vicii.raster_irq_clk -= amount;
+  if (vicii.draw_clk != ALARM_NONE_CLK) vicii.draw_clk -= amount;
+  if (vicii.fetch_clk != ALARM_NONE_CLK) vicii.fetch_clk -= amount;
+  vicii.sprite_fetch_base_clk -= amount;
+  vicii_rebased_total += amount;
+}
+
+void vicii_connect_hooks() {
+  cia_c64_video.catch_up_read = read_catch_up;
+  cia_c64_video.catch_up_store = store_catch_up;
+  cia_c64_video.latch_light_pen = vicii_latch_light_pen;
+  if (!cia_c64_video.set_vic_bank) cia_c64_video.set_vic_bank = vicii_select_bank;
+  sid_sync_video = vicii_sync_video;
+}
