@@ -6,24 +6,6 @@
 #include "c64/mem.h"
 #include "core/log.h"
 
-LogCapture::LogCapture() : f_(std::tmpfile()) { log_use_stream(f_); }
-
-LogCapture::~LogCapture() {
-  log_stop();
-  std::fclose(f_);
-}
-
-std::string LogCapture::text() {
-  std::fflush(f_);
-  long end = std::ftell(f_);
-  std::string s(static_cast<size_t>(end), '\0');
-  std::rewind(f_);
-  size_t got = std::fread(s.data(), 1, s.size(), f_);
-  s.resize(got);
-  std::fseek(f_, 0, SEEK_END);
-  return s;
-}
-
 bool load_into_ram(const std::string &path, uint32_t addr) {
   FILE *f = std::fopen(path.c_str(), "rb");
   if (!f) return false;

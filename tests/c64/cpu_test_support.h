@@ -1,22 +1,14 @@
 // Shared helpers of the CPU tests: capturing the main log, loading binaries into
 // RAM and running the CPU until it sits in a loop to itself.
 //
-// cpu_test_support.cpp: LogCapture, load_into_ram, run_until_trapped
+// cpu_test_support.cpp: load_into_ram, run_until_trapped (LogCapture is the shared one)
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include "support/log_capture.h"
 
-// Makes a temporary file the log stream while it lives.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  std::string text();
-
- private:
-  FILE *f_;
-};
+using trel_test::LogCapture;
 
 // Copies a file into main_ram from addr on; false when it cannot be read whole.
 bool load_into_ram(const std::string &path, uint32_t addr);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -59,33 +60,7 @@ constexpr auto kTrampolines = make_trampolines(std::make_index_sequence<kAlarms>
 
 using Fired = std::vector<std::pair<int, uint32_t>>;
 
-// Sends the log to a temporary file for the lifetime of the object.
-class LogCapture {
- public:
-  LogCapture() : file_(std::tmpfile()) {
-    if (file_) log_use_stream(file_);
-  }
-  ~LogCapture() {
-    log_stop();
-    if (file_) std::fclose(file_);
-  }
-  bool ok() const { return file_ != nullptr; }
-  // Everything written so far; the log is detached from the file.
-  std::string text() {
-    log_stop();
-    std::string out;
-    if (!file_) return out;
-    std::fflush(file_);
-    std::rewind(file_);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
-    return out;
-  }
-
- private:
-  FILE *file_;
-};
+using trel_test::LogCapture;
 
 class AlarmTest : public testing::Test {
  protected:

@@ -8,33 +8,11 @@
 #include "core/log.h"
 #include "core/resources.h"
 #include "core/util.h"
+#include "support/log_capture.h"
 
 namespace settings_test {
 
-// Collects the log lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() : f_(std::tmpfile()) { log_use_stream(f_); }
-  ~LogCapture() {
-    log_stop();
-    std::fclose(f_);
-  }
-  LogCapture(const LogCapture &) = delete;
-  LogCapture &operator=(const LogCapture &) = delete;
-  std::string text() {
-    std::fflush(f_);
-    long end = std::ftell(f_);
-    std::string s(static_cast<size_t>(end), '\0');
-    std::rewind(f_);
-    size_t got = std::fread(s.data(), 1, s.size(), f_);
-    s.resize(got);
-    std::fseek(f_, 0, SEEK_END);
-    return s;
-  }
-
- private:
-  FILE *f_;
-};
+using trel_test::LogCapture;
 
 // Test settings: Speed (integer, refuses negatives), Flag (integer),
 // PaletteFile (string, may be none), KernalName (string). Each setter counts

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/snapshot.h"
 #include "support/tempdir.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -27,27 +28,7 @@ void write_bytes(const std::string &path, const Bytes &bytes) {
   trel_test::write_file(path, std::string(bytes.begin(), bytes.end()));
 }
 
-// Sends the log to a temporary file for the life of the object.
-class LogCapture {
- public:
-  LogCapture() : stream_(std::tmpfile()) { log_use_stream(stream_); }
-  ~LogCapture() {
-    log_stop();
-    std::fclose(stream_);
-  }
-  std::string text() {
-    std::fflush(stream_);
-    long end = std::ftell(stream_);
-    std::string out(static_cast<size_t>(end), '\0');
-    std::rewind(stream_);
-    size_t got = std::fread(out.data(), 1, out.size(), stream_);
-    out.resize(got);
-    return out;
-  }
-
- private:
-  FILE *stream_;
-};
+using trel_test::LogCapture;
 
 // A file header, "C64" version 1.0, written out from the layout.
 Bytes header_c64() {

@@ -14,6 +14,7 @@
 
 #include "core/log.h"
 #include "support/tempdir.h"
+#include "support/log_capture.h"
 
 using trel_test::read_file;
 using trel_test::TempDir;
@@ -27,28 +28,7 @@ std::string take(char *s) {
   return r;
 }
 
-// Collects the log lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() : f_(std::tmpfile()) { log_use_stream(f_); }
-  ~LogCapture() {
-    log_stop();
-    std::fclose(f_);
-  }
-  std::string text() {
-    std::fflush(f_);
-    long end = std::ftell(f_);
-    std::string s(static_cast<size_t>(end), '\0');
-    std::rewind(f_);
-    size_t n = std::fread(s.data(), 1, s.size(), f_);
-    s.resize(n);
-    std::fseek(f_, 0, SEEK_END);
-    return s;
-  }
-
- private:
-  FILE *f_;
-};
+using trel_test::LogCapture;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "core/util.h"
 #include "sound/sid/sid.h"
 #include "sound/sound.h"
+#include "support/log_capture.h"
 
 namespace sound_test {
 
@@ -122,27 +123,6 @@ inline void run_frames(int frames, int speed = 100) {
   }
 }
 
-// Sends the main log to a temporary file for the life of the object.
-class LogCapture {
- public:
-  LogCapture() : stream_(std::tmpfile()) { log_use_stream(stream_); }
-  ~LogCapture() {
-    log_stop();
-    std::fclose(stream_);
-  }
-  std::string text() {
-    std::fflush(stream_);
-    std::string out;
-    std::rewind(stream_);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stream_)) > 0) out.append(buf, n);
-    std::fseek(stream_, 0, SEEK_END);
-    return out;
-  }
-
- private:
-  FILE *stream_;
-};
+using trel_test::LogCapture;
 
 }  // namespace sound_test
