@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "c64/c64.h"
+#include "c64/maincpu.h"
 #include "core/charset.h"
 #include "core/cmdline.h"
 #include "core/config_file.h"
@@ -24,17 +26,14 @@
 #include "platform/host.h"
 #include "platform/joystick.h"
 #include "platform/mouse.h"
-#include "platform/pacer.h"
+#include "sound/sound.h"
 #include "ui/ui.h"
+#include "vicii/vicii_draw.h"
 
 namespace {
 
 constexpr const char *MACHINE_NAME = "C64";
 constexpr const char *TREL_VERSION = "1.0a";
-
-// The machine's frame rate and clock (PAL).
-constexpr double C64_REFRESH_RATE = 50.124542124542124;
-constexpr long C64_CYCLES_PER_SECOND = 985248;
 
 struct startup_step {
   int (*run)();
@@ -43,14 +42,11 @@ struct startup_step {
 
 int registry_init() { return resource_registry_init(MACHINE_NAME); }
 
-// The machine's list of settings tables (Kernal traps, frame pacer, video,
-// memory, VIC-II, sound, SID, mouse, keyboard, drives, cartridge) is
-// registered here by the machine's issue (c64_register_settings). Until the
-// machine exists it registers nothing.
-int machine_register_settings() { return 0; }
+// The machine's lists of settings tables (Kernal traps, frame pacer, video,
+// memory, VIC-II, sound, SID, drives, cartridge) and of option tables.
+int machine_register_settings() { return c64_register_all_resources(); }
 
-// The machine's list of option tables (c64_register_options), likewise.
-int machine_register_options() { return 0; }
+int machine_register_options() { return c64_register_all_options(); }
 
 const startup_step settings_steps[] = {
     {registry_init, "Cannot initialize resource handling.\n"},
@@ -95,14 +91,9 @@ void log_banner() {
   log_info(LOG_MAIN, "Written by the TREL developers.");
 }
 
-// Machine set-up: the machine's issue replaces the body by c64_setup_machine
-// (main CPU, ROMs, traps, serial bus, drives, tape, VIC-II, CIAs, keyboard,
-// monitor, frame pacer, sound, mouse). Until then only the frame pacer is set
-// up, without a per-frame hook.
-int setup_machine() {
-  pacer_setup(C64_REFRESH_RATE, C64_CYCLES_PER_SECOND, nullptr);
-  return 0;
-}
+// Machine set-up: main CPU, ROMs, traps, serial bus, drives, tape, VIC-II,
+// CIAs, keyboard, monitor, frame pacer, sound (the machine's own order).
+int setup_machine() { return c64_setup_machine(); }
 
 // An autostart name "file:program" names a program inside the image when the
 // file part exists; otherwise the whole name is the image.
@@ -133,11 +124,11 @@ void attach_named_images() {
   if (tape && tape_attach(tape) < 0) log_err(LOG_MAIN, "Cannot attach tape image `%s'.", tape);
 }
 
-// Stands in for the main CPU loop until it exists: ends frames forever, so the
-// host's time advances and its script runs. When the CPU lands, startup_run
-// sets PENDING_RESET in maincpu_int_lines and calls maincpu_run(0) instead.
-[[noreturn]] void run_frames_without_cpu() {
-  for (;;) pacer_end_frame(0);
+// The machine starts with a RESET at the first instruction boundary; the
+// main CPU loop never returns.
+[[noreturn]] void run_machine() {
+  maincpu_int_lines.pending |= PENDING_RESET;
+  maincpu_run(0);
 }
 
 }  // namespace
@@ -149,9 +140,10 @@ int startup_register_options() { return run_steps(option_steps); }
 void program_exit_handler() {
   signal(SIGINT, SIG_IGN);
   log_info(LOG_MAIN, "\nExiting...");
-  // The machine's issue adds here, in this order: c64_close_down (detaches
-  // every serial-bus device and image), vicii_release_frame_buffer and
-  // sound_stop. Each must do nothing when its part was never set up.
+  // Each of these does nothing when its part was never set up.
+  c64_close_down();
+  vicii_release_frame_buffer();
+  sound_stop();
   joy_shutdown();
   std::fputc('\n', stdout);
 }
@@ -206,5 +198,5 @@ int startup_run(int argc, char **argv) {
   }
   if (const char *name = startup_autostart_name()) autostart_named_image(name);
   attach_named_images();
-  run_frames_without_cpu();
+  run_machine();
 }

@@ -6,9 +6,9 @@
 
 #include "core/log.h"
 
-// The window driver adds its row here.
 const host_driver *const host_drivers[] = {
     &host_headless_driver,
+    &host_allegro_driver,
     nullptr,
 };
 
@@ -32,10 +32,6 @@ const host_driver *host_select() {
   }
   const host_driver *driver = driver_named(wanted);
   if (driver) return driver;
-  if (std::strcmp(wanted, "allegro") == 0) {
-    log_info(LOG_MAIN, "No allegro host driver in this build: running headless.");
-    return &host_headless_driver;
-  }
   log_err(LOG_MAIN, "Unknown host driver `%s' (TREL_HOST).", wanted);
   return nullptr;
 }

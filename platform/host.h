@@ -1,9 +1,10 @@
 // Host drivers: what the emulation needs of the machine it runs on, as a
 // record of operations. "headless" has no window and no sound and runs on
-// virtual time; the window driver is added to the table by its own issue.
+// virtual time; "allegro" shows the emulation window and runs in real time.
 //
 // host.cpp:          host_drivers, host_select, host_start, host_current
 // host_headless.cpp: host_headless_driver, host_headless_time_us
+// host_allegro.cpp:  host_allegro_driver
 #pragma once
 #include <cstdint>
 
@@ -23,10 +24,10 @@ struct host_driver {
 // Every driver of this build, ended by nullptr.
 extern const host_driver *const host_drivers[];
 extern const host_driver host_headless_driver;
+extern const host_driver host_allegro_driver;
 
 // Chooses the driver: TREL_HOST names it; without it, "headless" when DISPLAY
-// is unset and the window driver otherwise (headless, with a log line, while
-// this build has none). nullptr, logged, for an unknown name.
+// is unset and "allegro" otherwise. nullptr, logged, for an unknown name.
 const host_driver *host_select();
 // Selects and starts the driver; 0, or -1.
 int host_start();

@@ -5,6 +5,8 @@
 
 #include "core/config_file.h"
 #include "platform/headless_script.h"
+#include "vicii/vicii_draw.h"
+#include "platform/script_machine.h"
 
 namespace {
 
@@ -27,10 +29,21 @@ int saveconfig_run(const char *args) {
   return resource_file_save(nullptr) < 0 ? -1 : 0;
 }
 
+int file_name_check(const char *args) { return *args ? 0 : -1; }
+
+// Writes the frame the window shows as a PNG file.
+int frame_run(const char *args) { return vicii_write_frame_png(args); }
+
 }  // namespace
 
 const script_command script_commands[] = {
     {"quit", quit_check, quit_run},
     {"saveconfig", no_args_check, saveconfig_run},
+    {"frame", file_name_check, frame_run},
+    {"screen", script_file_check, script_screen_run},
+    {"ram", script_file_check, script_ram_run},
+    {"type", script_type_check, script_type_run},
+    {"snapshot", script_file_check, script_snapshot_run},
+    {"loadsnapshot", script_file_check, script_loadsnapshot_run},
     {nullptr, nullptr, nullptr},
 };

@@ -14,9 +14,10 @@
 // vicii_timing.cpp:    vicii_fetch_event, vicii_raster_irq_event, vicii_latch_light_pen,
 //                      vicii_catch_up_slow, vicii_sync_video, vicii_raster_irq_clk_for,
 //                      vicii_update_raster_compare, vicii_steal
-// vicii_line.cpp:      vicii_line_end_event (bookkeeping; the drawing comes with the line drawing)
-// vicii_setup.cpp:     vicii_setup_timing, vicii_reset_state, vicii_clk_overflow_callback,
-//                      vicii_connect_hooks, vicii_unset_raster_alarms
+// vicii_line.cpp:      vicii_line_end_event (the drawing: vicii_draw.h)
+// vicii_setup.cpp:     vicii_setup (vicii_draw.h), vicii_setup_timing, vicii_reset_state,
+//                      vicii_clk_overflow_callback, vicii_connect_hooks,
+//                      vicii_unset_raster_alarms, vicii_reset_display_window
 #pragma once
 #include <cstdint>
 
@@ -95,7 +96,8 @@ void vicii_ram_store_page3f(uint32_t addr, uint8_t value);
 // log, sets up the three alarms in maincpu_alarms, computes the mode and the
 // pointers, hooks the clock guard with base 19656 ("Trying to override clk
 // base!?  Code is broken." when a base is already set), resets the display
-// window. The frame buffer, palette and window are set up with the drawing. 0 or -1.
+// window. vicii_setup (vicii_draw.h) runs it with the frame buffer, palette
+// and window. 0 or -1.
 int vicii_setup_timing();
 void vicii_reset_state();
 void vicii_clk_overflow_callback(uint32_t amount, void *data);

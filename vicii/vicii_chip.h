@@ -143,8 +143,8 @@ struct vicii_chip {
 
   // ---- line drawing and settings (filled in by the drawing code) ----
   int32_t skip_frame;         // the current frame is not drawn
-  int32_t check_ss_coll;      // CheckSsColl
-  int32_t check_sb_coll;      // CheckSbColl
+  int32_t check_ss_coll = 1;  // CheckSsColl
+  int32_t check_sb_coll = 1;  // CheckSbColl
   uint8_t line_ss_collisions, line_sb_collisions;  // found in the line just painted
 
   // ---- wiring ----

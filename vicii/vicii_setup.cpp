@@ -1,11 +1,13 @@
-// Set-up, reset and clock rebase of the VIC-II as far as its timing needs them
-//, and the wiring of the catch-up into CIA1, CIA2 and the SID.
+// Set-up, reset and clock rebase of the VIC-II, and the wiring of the
+// catch-up into CIA1, CIA2 and the SID.
+#include <cstdio>
 #include <cstring>
 
 #include "c64/cia_c64.h"
 #include "c64/mem.h"
 #include "core/clkguard.h"
 #include "sound/sid/sid.h"
+#include "vicii/vicii_draw.h"
 #include "vicii/vicii_internal.h"
 
 uint32_t vicii_rebased_total = 0;
@@ -45,7 +47,6 @@ void initial_state() {
   }
   vicii.sprite_data = vicii.sprite_data_buf[0];
   vicii.sprite_data_fill = vicii.sprite_data_buf[1];
-  vicii.check_ss_coll = vicii.check_sb_coll = 1;
   vicii.fetch_clk = vicii.draw_clk = ALARM_NONE_CLK;
   vicii.next_line_changes.count = vicii.column_changes.count = 0;
   vicii.bg_changes.count = vicii.border_changes.count = 0;
@@ -81,6 +82,28 @@ int vicii_setup_timing() {
   return 0;
 }
 
+video_window *vicii_setup() {
+  vicii_raster_state &R = vicii_raster;
+  if (vicii_raster_setup(1, 1) < 0) return nullptr;
+  if (vicii_setup_timing() < 0) return nullptr;
+  vicii_install_modes();
+  if (!R.palette) R.palette = palette_new(16, vicii_palette_names);
+  const char *name = R.palette_file ? R.palette_file : "default";
+  if (palette_read_file(name, R.palette) < 0) {
+    log_err(vicii.log, "Cannot load palette file `%s'.", name);
+    return nullptr;
+  }
+  char title[64];
+  std::snprintf(title, sizeof title, "TREL: %s emulator", "C64");
+  if (vicii_create_window(title, 384, 271, R.palette, vicii_window_resized) != 0) {
+    log_err(vicii.log, "Cannot open window for the VIC-II emulation.");
+    return nullptr;
+  }
+  vicii_build_colour_tables();
+  vicii_blit_view();
+  return R.window;
+}
+
 void vicii_reset_display_window() {
   vicii.regs[0x11] = 0;
   vicii.raster_compare = 0;
@@ -96,8 +119,14 @@ void vicii_reset_state() {
   vicii.raster_line = 0;
   vicii.last_draw_clk = 0;
   vicii.yscroll = vicii.xscroll = 0;
-  vicii.blank = 0;
+  // blank mirrors DEN ($D011 bit 4): a chip reset with the display off must not
+  // start bad lines before the first store to $D011.
+  vicii.blank = (vicii.regs[0x11] & 0x10) ? 0 : 1;
   vicii.vcbase = vicii.vc = vicii.rc = 0;
+  if (vicii_raster.frame_buffer)
+    vicii_raster.line_ptr = vicii_raster.frame_buffer->line[0] + VICII_LINE_X0;
+  vicii_raster.dirty.empty = 1;
+  vicii_cache_invalidate_all();
   vicii.sprite_data = vicii.sprite_data_buf[0];
   vicii.sprite_data_fill = vicii.sprite_data_buf[1];
   vicii.draw_clk = 63;

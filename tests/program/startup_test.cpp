@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/tempdir.h"
+#include "support/testdata.h"
 
 extern char **environ;
 
@@ -38,6 +39,31 @@ class ProgramTest : public ::testing::Test {
     exe_ = dir_.file("trel");
     std::filesystem::copy_file(TREL_EXE, exe_);
     std::filesystem::permissions(exe_, std::filesystem::perms::owner_all);
+    install_machine_files();
+  }
+
+  // The machine needs its ROMs and palette to start: the free ROMs of the
+  // test data and the data files built beside trel go into C64/.
+  void install_machine_files() {
+    namespace fs = std::filesystem;
+    const std::pair<const char *, const char *> roms[] = {
+        {"roms/open-roms/kernal_generic.rom", "kernal"},
+        {"roms/open-roms/basic_generic.rom", "basic"},
+        {"roms/open-roms/chargen_openroms.rom", "chargen"}};
+    for (const auto &[from, to] : roms) {
+      if (!trel_test::file_readable(trel_test::testdata_path(from)))
+        GTEST_SKIP() << "test data missing: " << trel_test::testdata_path(from);
+    }
+    const fs::path c64 = fs::path(dir_.path()) / "C64";
+    fs::create_directory(c64);
+    for (const auto &[from, to] : roms) {
+      fs::copy_file(trel_test::testdata_path(from), c64 / to);
+      fs::permissions(c64 / to, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const fs::path built_data = fs::path(TREL_EXE).parent_path() / "C64";
+    if (fs::is_directory(built_data))
+      for (const fs::directory_entry &e : fs::directory_iterator(built_data))
+        if (e.path().extension() == ".tpl") fs::copy_file(e.path(), c64 / e.path().filename());
   }
 
   // Runs trel with the words as its arguments, headless, with the script
@@ -253,14 +279,15 @@ TEST_F(ProgramTest, ConfigFileGoodUnknownAndBadLines) {
 TEST_F(ProgramTest, SavingKeepsOtherSectionsAndTheBackup) {
   const std::string before = "  [VIC20]  \n\tKernalName=\"x\" \nVeryLongValue=" + std::string(1500, 'v') + "\n";
   const std::string after = "[PET]\n  Speed=50\n\nlast line without newline";
-  const std::string old = before + "[C64]\nMouse=1\nDirectory=\"/roms\"\n" + after;
+  // The machine's default path stays in front, so that it finds its ROMs.
+  const std::string old = before + "[C64]\nMouse=1\nDirectory=\"$$;/roms\"\n" + after;
   write_file(rc_file(), old);
   run_result r = run({}, "1 saveconfig\n1 quit 0\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string saved = read_file(rc_file());
   EXPECT_EQ(saved.rfind(before + "[C64]\n", 0), 0u) << saved;
   EXPECT_NE(saved.find("\nMouse=1\n"), std::string::npos);
-  EXPECT_NE(saved.find("\nDirectory=\"/roms\"\n"), std::string::npos);
+  EXPECT_NE(saved.find("\nDirectory=\"$$;/roms\"\n"), std::string::npos);
   EXPECT_NE(saved.find("\nLogFileName=\n"), std::string::npos);
   EXPECT_EQ(saved.substr(saved.size() - after.size()), after);
   EXPECT_EQ(read_file(rc_file() + ".BAK"), old);
@@ -290,10 +317,11 @@ TEST_F(ProgramTest, DefaultWinsOverTheFile) {
 }
 
 TEST_F(ProgramTest, HostDriverChoice) {
-  // A display but no window driver yet: headless, said in the log.
+  // DISPLAY names a display that does not exist: the window driver is chosen
+  // and its start fails.
   run_result r = run({}, "1 quit 0\n", {"TREL_HOST=", "DISPLAY=:99"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(log_text().find("No allegro host driver in this build: running headless."), std::string::npos);
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_NE(log_text().find("Cannot initialize Allegro."), std::string::npos) << log_text();
   r = run({}, "1 quit 0\n", {"TREL_HOST=nosuchhost"});
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(log_text().find("Unknown host driver `nosuchhost'"), std::string::npos);

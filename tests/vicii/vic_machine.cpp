@@ -9,6 +9,7 @@
 #include "chips/ciatimer.h"
 #include "platform/pacer.h"
 #include "vicii/vicii.h"
+#include "vicii/vicii_draw.h"
 
 namespace {
 
@@ -86,6 +87,16 @@ void set_up_once() {
 
 }  // namespace
 
+void vic_machine_enable_drawing() {
+  if (!vicii_raster.frame_buffer) vicii_raster_setup(1, 1);
+  vicii_build_colour_tables();
+  vicii_fill_mode_table();
+  vicii_apply_view(640, 480);
+  vicii_cache_invalidate_all();
+  vga_frame_buffer_fill(vicii_raster.frame_buffer, 0);
+  vicii_raster.line_ptr = vicii_raster.frame_buffer->line[vicii.raster_line] + VICII_LINE_X0;
+}
+
 void vic_machine_on_frame(std::function<void()> hook) { frame_hook = std::move(hook); }
 
 void vic_machine_start(const unsigned char *program, unsigned size) {
@@ -106,6 +117,8 @@ void vic_machine_start(const unsigned char *program, unsigned size) {
     s.x = 8;
   }
   vicii.irq_latch = 0;
+  vicii.ss_collisions = vicii.sb_collisions = 0;
+  vicii.idle_source = 0;
   vicii.sprites_enabled = vicii.sprite_dma = vicii.sprite_dma_next = 0;
   vicii.den_seen = vicii.bad_line_check = vicii.bad_line = vicii.late_bad_line = 0;
   vicii.idle_state = 1;
@@ -114,6 +127,24 @@ void vic_machine_start(const unsigned char *program, unsigned size) {
   vicii.bg_changes.count = vicii.border_changes.count = 0;
   vicii.changes_pending = 0;
   vicii.video_mode = -1;
+  // The state derived from the registers, as the cleared registers give it.
+  vicii.border_colour = vicii.bg_colour = vicii.bg_fill = 0;
+  vicii.ext_bg[1] = vicii.ext_bg[2] = vicii.ext_bg[3] = 0;
+  vicii.sprite_mc1 = vicii.sprite_mc2 = 0;
+  vicii.xscroll = vicii.yscroll = 0;
+  vicii.draw_mode = 0;
+  vicii.border_left_x = 32;
+  vicii.border_right_x = 352;
+  vicii_raster.video_cache = 0;
+  std::memset(vicii.colour_ram, 0, sizeof vicii.colour_ram);
+  std::memset(vicii.matrix_buf, 0, sizeof vicii.matrix_buf);
+  std::memset(vicii.colour_buf, 0, sizeof vicii.colour_buf);
+  std::memset(vicii.sprite_data_buf, 0, sizeof vicii.sprite_data_buf);
+  vicii.rc = vicii.vc = vicii.vcbase = 0;
+  vicii.vborder = 1;
+  vicii.whole_line_border = vicii.left_border_open = vicii.right_border_opened = 0;
+  vicii.light_pen = vicii_light_pen_state{};
+  vicii_reset_display_window();
   vicii_recompute_pointers(0);
   maincpu_rmw_flag = 0;
   maincpu_start(0x1000);

@@ -11,6 +11,9 @@
 void vic_machine_start(const unsigned char *program, unsigned size);
 // Runs until RAM[$02FF] is $AA or max_cycles have passed; true when done.
 bool vic_machine_run_until_done(uint32_t max_cycles);
+// Gives the VIC-II its frame buffer, tables and mode table, with every line
+// 0-311 in view (as in a 640 x 480 window), so that lines are drawn.
+void vic_machine_enable_drawing();
 // Called at every frame end (from the pacer's frame hook); empty: none.
 void vic_machine_on_frame(std::function<void()> hook);
 

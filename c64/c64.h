@@ -1,0 +1,74 @@
+// The C64 machine: binds the components together. Set-up in its fixed order,
+// the settings and options of every component, the Kernal trap tables, the
+// reset chain, power-up, the RESTORE key, the per-frame hook, the tape read
+// line and the whole-machine snapshot.
+//
+// c64_setup.cpp:    c64_log, c64_serial_traps, c64_tape_traps, c64_setup_machine,
+//                   c64_cycles_per_second
+// c64_settings.cpp: c64_register_all_resources, c64_register_all_options
+// c64_reset.cpp:    c64_reset_devices, c64_cold_start, c64_set_restore_nmi, c64_close_down
+// c64_frame.cpp:    c64_frame_hook, c64_reseed_noise, c64_tape_read_edge,
+//                   c64_sync_video_alarms
+// c64_snapshot.cpp: c64_snapshot_save, c64_snapshot_load, c64_snapshot_check
+#pragma once
+#include <cstdint>
+
+#include "core/log.h"
+#include "media/kernal_traps.h"
+
+constexpr uint32_t C64_PAL_CYCLES_PER_SECOND = 985248;
+constexpr uint32_t C64_NTSC_CYCLES_PER_SECOND = 1022730;
+constexpr uint32_t C64_CYCLES_PER_FRAME = 19656;
+constexpr double C64_FRAMES_PER_SECOND = 50.124542124542124;
+
+extern log_handle c64_log;  // "C64"; LOG_NONE until set-up opens it
+extern const kernal_trap c64_serial_traps[];
+extern const kernal_trap c64_tape_traps[];
+
+// Once, from start-up after the drive CPUs: every component in its order. 0,
+// or -1 at the first failing step.
+int c64_setup_machine();
+// The registration steps of start-up; 0, or -1 at the first failing table.
+int c64_register_all_resources();
+int c64_register_all_options();
+
+// The reset chain, called by the CPU loop on every RESET before the memory
+// tables are rebuilt: CIA1, CIA2, SID, TPI, VIC-II, autostart, drives.
+void c64_reset_devices();
+// Power-up: RAM gets its power-up pattern and the next instruction boundary
+// performs a RESET.
+void c64_cold_start();
+// The RESTORE key (NMI source 8): pressed raises the NMI once, released drops
+// it. Returns 1.
+int c64_set_restore_nmi(int pressed);
+// At program exit: detaches every serial-bus unit and its image, then the
+// expansion-port devices (the REU image is saved, the cartridge detached).
+void c64_close_down();
+uint32_t c64_cycles_per_second();
+
+// Once per emulated frame, from the frame pacer: drives, autostart and the
+// main clock's overflow guard.
+void c64_frame_hook();
+// Seeds the colour RAM's noise from the frame of the main clock; at every
+// frame end and after a snapshot was loaded.
+void c64_reseed_noise();
+// A pulse on the datasette's read line: CIA1's FLAG input.
+void c64_tape_read_edge();
+// Brings the VIC-II up to the current access: 0 for reads, 1 + the CPU's
+// read-modify-write flag for stores.
+void c64_sync_video_alarms(int n);
+
+// The whole-machine snapshot. Both run between instructions only (from a CPU
+// trap): the registers travel through maincpu_registers.
+// A save goes to a temporary file beside the named one, which it replaces only
+// when every module was written; 0 or -1 (an older file of that name is kept).
+int c64_snapshot_save(const char *name, int save_roms, int save_disks);
+// 0, or -1 when the file is refused or a module fails. A file whose container,
+// version or module layout is bad is refused before anything changes; when a
+// module fails after others were read, the machine is put back from a rescue
+// snapshot taken just before (a RESET is requested only when that fails too).
+int c64_snapshot_load(const char *name);
+// The checks made before anything is read: 0 when the file is a C64 snapshot
+// of version 1.0 whose modules lie wholly inside it and hold every module the
+// machine needs, else -1 (logged where the reason has a message).
+int c64_snapshot_check(const char *name);

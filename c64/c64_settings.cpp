@@ -1,0 +1,56 @@
+// The machine's lists of settings tables and option tables, registered by
+// start-up in its registration steps.
+#include "c64/c64.h"
+#include "c64/c64rom.h"
+#include "c64/expansion.h"
+#include "drive/drive.h"
+#include "media/kernal_traps.h"
+#include "platform/pacer.h"
+#include "platform/video.h"
+#include "sound/sid/sid.h"
+#include "sound/sound.h"
+#include "vicii/vicii_draw.h"
+
+namespace {
+
+typedef int (*register_step)();
+
+// The mouse's tables are registered once, by start-up itself: a second
+// registration would list each of its settings and options twice. The
+// keyboard's KeymapIndex comes with the PC keyboard driver.
+const register_step resource_steps[] = {
+    kernal_traps_register_resources,
+    pacer_register_settings,
+    vga_register_settings,
+    c64mem_register_resources,
+    vicii_register_resources,
+    sound_register_resources,
+    sid_register_resources,
+    drive_register_resources,
+    expansion_register_resources,  // the REU and the cartridge
+};
+
+const register_step option_steps[] = {
+    kernal_traps_register_options,
+    pacer_register_options,
+    vga_register_options,
+    c64mem_register_options,
+    vicii_register_options,
+    sound_register_options,
+    sid_register_options,
+    drive_register_options,
+    expansion_register_options,
+};
+
+template <size_t N>
+int run_all(const register_step (&steps)[N]) {
+  for (register_step step : steps)
+    if (step() < 0) return -1;
+  return 0;
+}
+
+}  // namespace
+
+int c64_register_all_resources() { return run_all(resource_steps); }
+
+int c64_register_all_options() { return run_all(option_steps); }

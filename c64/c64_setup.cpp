@@ -1,0 +1,127 @@
+// Machine set-up: every component of the C64 in its fixed order, the Kernal
+// trap tables of the serial bus and the tape, and the wiring between the main
+// CPU, the memory map and the chips.
+#include "c64/c64.h"
+#include "c64/c64mem.h"
+#include "c64/c64rom.h"
+#include "c64/cart_rom.h"
+#include "c64/cia_c64.h"
+#include "c64/expansion.h"
+#include "c64/maincpu.h"
+#include "chips/ciatimer.h"
+#include "drive/drive.h"
+#include "media/attach.h"
+#include "media/autostart.h"
+#include "media/datasette.h"
+#include "media/keybuf.h"
+#include "media/serial_bus.h"
+#include "media/tape.h"
+#include "monitor/mon.h"
+#include "platform/keyboard_c64.h"
+#include "platform/pacer.h"
+#include "sound/sound.h"
+#include "vicii/vicii_draw.h"
+
+log_handle c64_log = LOG_NONE;
+
+const kernal_trap c64_serial_traps[] = {
+    {"SerialListen", 0xED24, 0xEDAB, {0x20, 0x97, 0xEE}, trap_serial_listen},
+    {"SerialSaListen", 0xED36, 0xEDAB, {0x78, 0x20, 0x8E}, trap_serial_listen},
+    {"SerialSendByte", 0xED40, 0xEDAB, {0x78, 0x20, 0x97}, trap_serial_send_byte},
+    {"SerialReceiveByte", 0xEE13, 0xEDAB, {0x78, 0xA9, 0x00}, trap_serial_receive_byte},
+    {"SerialReady", 0xEEA9, 0xEDAB, {0xAD, 0x00, 0xDD}, trap_serial_ready},
+    {nullptr, 0, 0, {0, 0, 0}, nullptr},
+};
+
+const kernal_trap c64_tape_traps[] = {
+    {"TapeFindHeader", 0xF72F, 0xF732, {0x20, 0x41, 0xF8}, trap_tape_find_header},
+    {"TapeReceive", 0xF8A1, 0xFC93, {0x20, 0xBD, 0xFC}, trap_tape_receive},
+    {nullptr, 0, 0, {0, 0, 0}, nullptr},
+};
+
+namespace {
+
+int ultimax_line() { return c64mem_ultimax; }
+int romh_bank() { return c64mem_romh_bank; }
+
+// What the CPU loop calls outside the CPU, and what the memory map and the
+// CIAs call in the VIC-II. The memory map installs the video handlers into
+// its page tables when it builds them, so this comes before the first reset.
+void wire_machine() {
+  maincpu_board.close_bus_channels = bus_units_close_channels;
+  maincpu_board.reset_devices = c64_reset_devices;
+  maincpu_board.datasette_reset = datasette_on_reset;
+  maincpu_board.build_tables = c64mem_build_tables;
+  maincpu_board.fill_power_on_ram = c64mem_fill_power_on_ram;
+  maincpu_board.kernal_trap_allowed = c64mem_kernal_trap_allowed;
+
+  c64mem_video.register_read = vicii_register_read;
+  c64mem_video.register_peek = vicii_register_peek;
+  c64mem_video.register_store = vicii_register_store;
+  c64mem_video.colour_ram_read = vicii_colour_ram_read;
+  c64mem_video.colour_ram_store = vicii_colour_ram_store;
+  c64mem_video.ram_store = vicii_ram_store;
+  c64mem_video.ram_store_page39 = vicii_ram_store_page39;
+  c64mem_video.ram_store_page3f = vicii_ram_store_page3f;
+  c64mem_video.select_bank = vicii_select_bank;
+  cia_c64_video.set_vic_bank = c64mem_set_vic_bank;
+
+  vicii_memory_links links = {};
+  links.chargen_image = c64_chargen_image;
+  links.rom_high = cart_rom_high;
+  links.ultimax = ultimax_line;
+  links.romh_bank = romh_bank;
+  vicii_link_memory(links);
+}
+
+// The main CPU's link for the monitor: its registers and the memory unit.
+const monitor_cpu_link maincpu_monitor_link = {
+    &maincpu_registers,         &maincpu_int_lines,          &maincpu_clock,
+    c64mem_monitor_bank_names,  c64mem_monitor_bank_number,  0,
+    c64mem_monitor_read,        c64mem_monitor_read_quiet,   c64mem_monitor_store,
+    c64mem_set_watch_mode,
+};
+
+const tape_kernal_locations tape_locations = {
+    0xB2, 0x90, 0x93, 0x029F, 0, 0xC1, 0xAE, 0x0277, 0xC6,
+};
+
+}  // namespace
+
+int c64_setup_machine() {
+  if (c64_log == LOG_NONE) c64_log = log_source_open("C64");
+  maincpu_setup();
+  wire_machine();
+  // The expansion-port devices (REU, IEEE-488 interface, cartridge) fill
+  // c64io_devices before the first reset.
+  if (expansion_setup() < 0) return -1;
+  if (c64mem_load_roms() < 0) return -1;
+  kernal_traps_setup();
+  bus_units_setup(c64_serial_traps);
+  // The hardware-level drives' hooks for the units they can be.
+  unit_attach_set_hooks(8, drive_insert_image, drive_remove_image);
+  unit_attach_set_hooks(9, drive_insert_image, drive_remove_image);
+  unit_attach_setup_all();
+  tape_setup(&tape_locations, c64_tape_traps);
+  datasette_setup();
+  if (drive_init_units(C64_PAL_CYCLES_PER_SECOND, C64_NTSC_CYCLES_PER_SECOND) < 0) return -1;
+  if (autostart_setup(3 * C64_PAL_CYCLES_PER_SECOND, 1, 0xCC, 0xD1, 0xD3, 0xD5) < 0) return -1;
+  if (vicii_setup() == nullptr) return -1;
+  vicii_connect_hooks();
+  vicii_use_register_2f(0);
+  cia1_enable_extra_keys(0);
+  ciatimer_build_table();
+  cia1_setup();
+  cia2_setup();
+  if (keyboard_c64_setup() < 0) return -1;
+  // The drive CPUs have no monitor links while no drive exists.
+  mon_setup(&maincpu_monitor_link, nullptr, nullptr);
+  pacer_setup(C64_FRAMES_PER_SECOND, C64_PAL_CYCLES_PER_SECOND, c64_frame_hook);
+  sound_setup(C64_PAL_CYCLES_PER_SECOND, C64_CYCLES_PER_FRAME);
+  keybuf_setup(0x0277, 0xC6, 10, C64_PAL_CYCLES_PER_SECOND);
+  // The machine's menus and the mouse driver come with the window's user
+  // interface (c64menu_setup, mouse_setup).
+  return 0;
+}
+
+uint32_t c64_cycles_per_second() { return C64_PAL_CYCLES_PER_SECOND; }

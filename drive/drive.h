@@ -1,0 +1,30 @@
+// What the C64 side needs of the hardware-level drives of units 8 and 9.
+// The drive CPUs and the drive core are not emulated yet: this is their least
+// form, in which neither drive is ever enabled.
+//
+// drive_core.cpp: drive_init_units, drive_insert_image, drive_remove_image,
+//                 drive_reset_both, drive_per_frame, drive_prevent_clk_overflow,
+//                 drive_catch_up_all, drive_snapshot_save, drive_snapshot_load,
+//                 drive_register_resources, drive_register_options
+#pragma once
+#include <cstdint>
+
+struct disk_image;
+struct snap_file;
+
+// Starts the drive core for these clock rates; 0 or -1.
+int drive_init_units(uint32_t pal_cycles_per_second, uint32_t ntsc_cycles_per_second);
+// The attach and detach hooks of units 8 and 9.
+int drive_insert_image(disk_image *image, int unit);
+int drive_remove_image(disk_image *image, int unit);
+void drive_reset_both();
+void drive_per_frame();
+// The main clock was lowered by amount (0: nothing happened); drive 0 or 1.
+void drive_prevent_clk_overflow(uint32_t amount, int drive);
+// Runs every enabled drive CPU up to that main clock.
+void drive_catch_up_all(uint32_t main_clock);
+// The module "DRIVE" and those of the enabled drives; 0 or -1.
+int drive_snapshot_save(snap_file *file, int save_disks, int save_roms);
+int drive_snapshot_load(snap_file *file);
+int drive_register_resources();
+int drive_register_options();

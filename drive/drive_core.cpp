@@ -1,0 +1,42 @@
+// The drive core in its least form: no hardware-level drive exists, so there
+// is no drive CPU to reset, catch up or rebase, and no drive state to save.
+// Said once at set-up; a snapshot holding drive state is refused, since this
+// build cannot restore it.
+#include "drive/drive.h"
+
+#include "core/log.h"
+#include "core/snapshot.h"
+
+int drive_init_units(uint32_t, uint32_t) {
+  log_warn(LOG_MAIN, "Hardware-level drive emulation is not available yet.");
+  return 0;
+}
+
+int drive_insert_image(disk_image *, int) { return 0; }
+int drive_remove_image(disk_image *, int) { return 0; }
+
+void drive_reset_both() {}
+
+void drive_per_frame() {}
+
+void drive_prevent_clk_overflow(uint32_t, int drive) {
+  if (drive != 0 && drive != 1)
+    log_err(LOG_MAIN, "Unexpected drive number %d in `drive_prevent_clk_overflow()'\n", drive);
+}
+
+void drive_catch_up_all(uint32_t) {}
+
+int drive_snapshot_save(snap_file *, int, int) { return 0; }
+
+int drive_snapshot_load(snap_file *file) {
+  uint8_t major = 0, minor = 0;
+  snap_module *m = snap_module_find(file, "DRIVE", &major, &minor);
+  if (m == nullptr) return 0;
+  snap_module_end(m);
+  log_err(LOG_MAIN, "Snapshot holds hardware-level drive state, which this build cannot restore.");
+  return -1;
+}
+
+// The drive settings come with the drive core.
+int drive_register_resources() { return 0; }
+int drive_register_options() { return 0; }

@@ -1,0 +1,2 @@
+# short
+FF FF FF

@@ -1,0 +1,92 @@
+// The headless script's machine commands.
+#include "platform/script_machine.h"
+
+#include <cstdio>
+
+#include "c64/c64.h"
+#include "c64/maincpu.h"
+#include "c64/mem.h"
+#include "core/log.h"
+#include "platform/keyboard_c64.h"
+#include "vicii/vicii_chip.h"
+
+namespace {
+
+constexpr int SCREEN_COLUMNS = 40, SCREEN_LINES = 25;
+
+// Screen code (reverse bit cleared) to ASCII; lower_case: the VIC-II uses the
+// second half of the character set, where 1-26 are small and 65-90 capital letters.
+char screen_code_to_ascii(uint8_t code, bool lower_case) {
+  code &= 0x7F;
+  if (code == 0x00) return '@';
+  if (code >= 0x01 && code <= 0x1A) return static_cast<char>('A' + code - 1);
+  if (code == 0x1B) return '[';
+  if (code == 0x1D) return ']';
+  if (code >= 0x20 && code <= 0x3F) return static_cast<char>(code);
+  if (lower_case && code >= 0x41 && code <= 0x5A) return static_cast<char>('A' + code - 0x41);
+  return '.';
+}
+
+int write_whole_file(const char *name, const void *data, size_t size) {
+  FILE *f = std::fopen(name, "wb");
+  if (!f) {
+    log_err(LOG_MAIN, "Cannot write `%s'.", name);
+    return -1;
+  }
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  if (std::fclose(f) != 0 || !ok) {
+    log_err(LOG_MAIN, "Cannot write `%s'.", name);
+    return -1;
+  }
+  return 0;
+}
+
+std::string pending_snapshot_name;
+bool pending_is_load = false;
+
+void snapshot_trap(uint16_t, void *) {
+  const char *name = pending_snapshot_name.c_str();
+  if (pending_is_load) {
+    if (c64_snapshot_load(name) < 0) log_err(LOG_MAIN, "Cannot load snapshot `%s'.", name);
+  } else if (c64_snapshot_save(name, 0, 0) < 0) {
+    log_err(LOG_MAIN, "Cannot save snapshot `%s'.", name);
+  }
+}
+
+int request_snapshot(const char *name, bool load) {
+  pending_snapshot_name = name;
+  pending_is_load = load;
+  interrupt_request_trap(&maincpu_int_lines, snapshot_trap, nullptr);
+  return 0;
+}
+
+}  // namespace
+
+int script_file_check(const char *args) { return *args ? 0 : -1; }
+
+std::string script_screen_text() {
+  std::string text;
+  const uint8_t *screen = vicii.screen_ptr;
+  const bool lower_case = (vicii.regs[0x18] & 0x02) != 0;
+  for (int line = 0; line < SCREEN_LINES; line++) {
+    for (int column = 0; column < SCREEN_COLUMNS; column++)
+      text += screen ? screen_code_to_ascii(screen[line * SCREEN_COLUMNS + column], lower_case) : '.';
+    text += '\n';
+  }
+  return text;
+}
+
+int script_screen_run(const char *args) {
+  const std::string text = script_screen_text();
+  return write_whole_file(args, text.data(), text.size());
+}
+
+int script_ram_run(const char *args) { return write_whole_file(args, main_ram, 0x10000); }
+
+int script_type_check(const char *args) { return *args ? keyboard_typing_check(args) : -1; }
+
+int script_type_run(const char *args) { return keyboard_typing_queue(args); }
+
+int script_snapshot_run(const char *args) { return request_snapshot(args, false); }
+
+int script_loadsnapshot_run(const char *args) { return request_snapshot(args, true); }

@@ -1,0 +1,25 @@
+// The headless script's commands that look at and drive the running machine:
+// `screen FILE`, `ram FILE`, `type TEXT`, `snapshot FILE` and `loadsnapshot FILE`.
+//
+// script_machine.cpp: script_file_check, script_screen_run, script_ram_run,
+//                     script_type_check, script_type_run, script_snapshot_run,
+//                     script_loadsnapshot_run, script_screen_text
+#pragma once
+#include <string>
+
+// A file name argument: anything but nothing.
+int script_file_check(const char *args);
+// The 25 lines of 40 characters of the text screen the VIC-II shows: screen
+// codes as upper-case ASCII, reversed characters as their plain ones, codes
+// without an ASCII character as '.'. Each line ends with '\n'.
+std::string script_screen_text();
+int script_screen_run(const char *args);
+// The 64 KiB of RAM.
+int script_ram_run(const char *args);
+int script_type_check(const char *args);
+int script_type_run(const char *args);
+// Saving and loading a snapshot happen between instructions: the command asks
+// the CPU for a trap and the trap does it; a failure is logged there (a load
+// that fails leaves the machine as it was).
+int script_snapshot_run(const char *args);
+int script_loadsnapshot_run(const char *args);

@@ -1,0 +1,135 @@
+// The display through Allegro 4.4: a window in an 8-bit mode with the
+// palette loaded into it, page flipping where the driver can flip without
+// waiting (request_scroll/poll_scroll), and the frame copied through a
+// memory bitmap of Allegro's own, since the frame buffer is ours.
+#define ALLEGRO_NO_COMPATIBILITY
+#include <allegro.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/log.h"
+#include "platform/video.h"
+
+namespace {
+
+log_handle video_log = LOG_NONE;
+BITMAP *staging = nullptr;    // 8-bit copy of the part of the frame being output
+BITMAP *pages[2] = {nullptr, nullptr};
+bool started = false;
+volatile int close_requested = 0;
+
+// Our configuration, in memory only, so that Allegro never writes allegro.cfg.
+const char config[] = "[system]\n";
+
+log_handle log_video() {
+  if (video_log == LOG_NONE) video_log = log_source_open("Video");
+  return video_log;
+}
+
+void free_pages() {
+  for (BITMAP *&p : pages) {
+    if (p) destroy_bitmap(p);
+    p = nullptr;
+  }
+}
+
+// Frees Allegro's bitmaps, then Allegro. Registered after allegro_init, so
+// it runs before Allegro's own exit hook.
+void shutdown_hook() {
+  if (!started) return;
+  free_pages();
+  if (staging) destroy_bitmap(staging);
+  staging = nullptr;
+  started = false;
+  video_display_install(nullptr);
+  allegro_exit();
+}
+
+void close_button() { close_requested = 1; }
+
+int set_mode(video_window *w, int want_flipping) {
+  free_pages();
+  set_color_depth(8);
+  w->page_flipping = 0;
+  w->pages[0] = w->pages[1] = nullptr;
+  bool flipping = false;
+  if (want_flipping &&
+      set_gfx_mode(GFX_AUTODETECT_WINDOWED, w->width, w->height, w->width, 2 * w->height) == 0 &&
+      (gfx_capabilities & GFX_CAN_TRIPLE_BUFFER) && enable_triple_buffer() == 0) {
+    pages[0] = create_sub_bitmap(screen, 0, 0, w->width, w->height);
+    pages[1] = create_sub_bitmap(screen, 0, w->height, w->width, w->height);
+    flipping = pages[0] && pages[1];
+    if (!flipping) free_pages();
+  }
+  if (!flipping && set_gfx_mode(GFX_AUTODETECT_WINDOWED, w->width, w->height, 0, 0) != 0)
+    return -1;
+  set_window_title("TREL");
+  set_close_button_callback(close_button);
+  log_info(log_video(), "Using mode %dx%dx256 (%s)%s.", w->width, w->height,
+           is_linear_bitmap(screen) ? "linear" : "planar",
+           flipping ? "; triple buffering possible" : "");
+  if (flipping) {
+    w->page_flipping = 1;
+    w->pages[0] = pages[0];
+    w->pages[1] = pages[1];
+    w->back_page = 1;
+  }
+  if (!staging) staging = create_bitmap_ex(8, 576, 313);
+  return staging ? 0 : -1;
+}
+
+void set_colour(int index, const video_colour *c) {
+  RGB rgb;
+  rgb.r = c->red;
+  rgb.g = c->green;
+  rgb.b = c->blue;
+  rgb.filler = 0;
+  set_color(index, &rgb);
+}
+
+int has_screen() { return started && screen != nullptr; }
+
+void blit_rect(const pixel_buffer *buffer, int sx, int sy, int page, int dx, int dy, int w, int h) {
+  if (!has_screen() || !staging) return;
+  if (sx < 0 || sy < 0 || sx + w > buffer->width || sy + h > buffer->height) return;
+  if (sx + w > staging->w || sy + h > staging->h) return;
+  for (int y = 0; y < h; y++)
+    std::memcpy(staging->line[sy + y] + sx, buffer->line[sy + y] + sx, static_cast<size_t>(w));
+  BITMAP *target = screen;
+  if (page == 0 || page == 1) {
+    if (!pages[page]) return;
+    target = pages[page];
+  }
+  blit(staging, target, sx, sy, dx, dy, w, h);
+}
+
+int flip_pending() { return poll_scroll(); }
+
+void request_flip(int y) { request_scroll(0, y); }
+
+// A window has nothing around the picture: the colour is only kept by the layer.
+void set_overscan(int) {}
+
+const video_display allegro_display = {set_mode,     set_colour,   has_screen, blit_rect,
+                                       flip_pending, request_flip, set_overscan};
+
+}  // namespace
+
+int vga_start() {
+  log_video();
+  if (started) return 0;
+  if (allegro_init() != 0) {
+    log_err(log_video(), "Cannot initialize Allegro.");
+    return -1;
+  }
+  override_config_data(config, sizeof config - 1);
+  started = true;
+  std::atexit(shutdown_hook);
+  log_info(log_video(), "Allegro initialized.");
+  return 0;
+}
+
+const video_display *video_allegro_display() { return &allegro_display; }
+
+int video_allegro_close_requested() { return close_requested; }

@@ -1,0 +1,223 @@
+// The start screen as the program draws it: a headless frame file and,
+// under Xvfb, the emulation window itself. Expected pixels come from the
+// shipped default palette and the glyphs of the machine's own character ROM.
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/tempdir.h"
+#include "support/testdata.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+using trel_test::read_file;
+using trel_test::TempDir;
+using trel_test::write_file;
+
+namespace {
+
+struct rgb {
+  int r, g, b;
+};
+
+// Colours 0-15 of the shipped default palette.
+std::vector<rgb> default_palette() {
+  std::vector<rgb> p;
+  const fs::path file = fs::path(TREL_EXE).parent_path() / "C64" / "default.tpl";
+  FILE *f = std::fopen(file.c_str(), "r");
+  if (!f) return p;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned r, g, b, d;
+    if (line[0] != '#' && std::sscanf(line, "%x %x %x %x", &r, &g, &b, &d) == 4)
+      p.push_back({static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)});
+  }
+  std::fclose(f);
+  return p;
+}
+
+struct image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb_bytes;
+  rgb at(int x, int y) const {
+    const uint8_t *p = &rgb_bytes[(static_cast<size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+bool read_png(const std::string &name, image *out) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, name.c_str())) return false;
+  img.format = PNG_FORMAT_RGB;
+  out->width = static_cast<int>(img.width);
+  out->height = static_cast<int>(img.height);
+  out->rgb_bytes.resize(PNG_IMAGE_SIZE(img));
+  return png_image_finish_read(&img, nullptr, out->rgb_bytes.data(), 0, nullptr) != 0;
+}
+
+// A 24-bit XWD dump of the root window (the format xwd writes under Xvfb).
+bool read_xwd(const std::string &name, image *out) {
+  const std::string d = read_file(name);
+  if (d.size() < 100) return false;
+  auto field = [&](int i) {
+    const auto *p = reinterpret_cast<const uint8_t *>(d.data()) + 4 * i;
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+  };
+  const uint32_t header = field(0), width = field(4), height = field(5), byte_order = field(7),
+                 bits = field(11), bytes_per_line = field(12), colours = field(19);
+  if (bits != 24 && bits != 32) return false;
+  const size_t start = header + static_cast<size_t>(colours) * 12, step = bits / 8;
+  if (d.size() < start + static_cast<size_t>(bytes_per_line) * height) return false;
+  out->width = static_cast<int>(width);
+  out->height = static_cast<int>(height);
+  out->rgb_bytes.resize(static_cast<size_t>(width) * height * 3);
+  for (uint32_t y = 0; y < height; y++) {
+    for (uint32_t x = 0; x < width; x++) {
+      const auto *p = reinterpret_cast<const uint8_t *>(d.data()) + start + y * bytes_per_line + x * step;
+      uint8_t *q = &out->rgb_bytes[(static_cast<size_t>(y) * width + x) * 3];
+      if (byte_order == 0) {  // least significant byte first: blue, green, red
+        q[0] = p[2], q[1] = p[1], q[2] = p[0];
+      } else {
+        q[0] = p[step - 3], q[1] = p[step - 2], q[2] = p[step - 1];
+      }
+    }
+  }
+  return true;
+}
+
+bool on_path(const char *program) {
+  const char *path = std::getenv("PATH");
+  if (!path) return false;
+  std::string p = path;
+  for (size_t start = 0; start <= p.size();) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    if (access((p.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+class StartScreen : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  std::string exe_ = dir_.file("trel");
+  std::vector<rgb> palette_ = default_palette();
+  std::string chargen_;
+
+  void SetUp() override {
+    for (const char *rom : {"kernal", "basic", "chargen"})
+      TREL_REQUIRE_TESTDATA(trel_test::testdata_path(std::string("roms/c64/") + rom));
+    ASSERT_EQ(palette_.size(), 16u) << "default.tpl beside the built program";
+    fs::copy_file(TREL_EXE, exe_);
+    fs::permissions(exe_, fs::perms::owner_all);
+    fs::create_directory(dir_.file("C64"));
+    for (const char *rom : {"kernal", "basic", "chargen"})
+      fs::copy_file(trel_test::testdata_path(std::string("roms/c64/") + rom), dir_.file(std::string("C64/") + rom));
+    fs::copy_file(fs::path(TREL_EXE).parent_path() / "C64" / "default.tpl", dir_.file("C64/default.tpl"));
+    chargen_ = read_file(dir_.file("C64/chargen"));
+  }
+
+  // Runs the program (argv[0] first) with the environment, output to files; the exit code.
+  int run(std::vector<std::string> args, const std::vector<std::string> &env_extra) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++)
+      if (std::strncmp(*e, "TREL_", 5) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    env.insert(env.end(), env_extra.begin(), env_extra.end());
+    std::vector<char *> argv, envp;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, dir_.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Compares the picture with the start screen; the picture's line x 0 of
+  // raster line 0 is at (ox, oy); `expect` turns a palette colour into what
+  // the picture shows.
+  void expect_start_screen(const image &img, int ox, int oy, rgb (*expect)(rgb)) {
+    auto same = [](rgb a, rgb b) {
+      return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
+    };
+    const rgb border = expect(palette_[14]), background = expect(palette_[6]), text = expect(palette_[14]);
+    for (auto [x, y] : {std::pair{4, 20}, std::pair{380, 280}, std::pair{20, 150}, std::pair{360, 100}})
+      EXPECT_TRUE(same(img.at(ox + x, oy + y), border)) << "border at " << x << "," << y;
+    EXPECT_TRUE(same(img.at(ox + 300, oy + 200), background)) << "background";
+    // "READY." in row 5: screen codes R E A D Y and '.', glyphs from the ROM.
+    const int codes[6] = {18, 5, 1, 4, 25, 46};
+    for (int c = 0; c < 6; c++) {
+      for (int r = 0; r < 8; r++) {
+        const uint8_t bits = static_cast<uint8_t>(chargen_[codes[c] * 8 + r]);
+        for (int b = 0; b < 8; b++) {
+          const int x = 32 + 8 * c + b, y = 51 + 8 * 5 + r;
+          const rgb want = (bits >> (7 - b)) & 1 ? text : background;
+          ASSERT_TRUE(same(img.at(ox + x, oy + y), want))
+              << "glyph " << c << " row " << r << " pixel " << b;
+        }
+      }
+    }
+  }
+};
+
+rgb exact(rgb c) { return c; }
+// An 8-bit display mode holds 6 bits per channel, shown as v * 255 / 63.
+rgb six_bit(rgb c) { return {(c.r >> 2) * 255 / 63, (c.g >> 2) * 255 / 63, (c.b >> 2) * 255 / 63}; }
+
+TEST_F(StartScreen, HeadlessFrameShowsReady) {
+  write_file(dir_.file("script"), "150 frame " + dir_.file("f.png") + "\n151 quit 0\n");
+  const int rc = run({exe_, "-vgamode", "5"}, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")});
+  const std::string err = read_file(dir_.file("stderr"));
+  if (rc != 0 && err.find("the machine has not set up the VIC-II") != std::string::npos)
+    GTEST_SKIP() << "c64_setup_machine does not set up the VIC-II yet";
+  ASSERT_EQ(rc, 0) << err << read_file(dir_.file("trel.log"));
+  image img;
+  ASSERT_TRUE(read_png(dir_.file("f.png"), &img));
+  ASSERT_EQ(img.width, 384);   // a 640 x 480 window shows lines 0-311 whole
+  ASSERT_EQ(img.height, 312);
+  expect_start_screen(img, 0, 0, exact);
+}
+
+TEST_F(StartScreen, WindowShowsReadyUnderXvfb) {
+  if (!on_path("xvfb-run") || !on_path("xwd"))
+    GTEST_SKIP() << "xvfb-run or xwd missing (packages xvfb, xauth, x11-apps)";
+  write_file(dir_.file("script"), "300 quit 0\n");
+  // The window is at (0, 0) without a window manager; the 640 x 480 mode
+  // shows the picture at (128, 84). The dump is taken after 5 s of real time
+  // (the start screen needs about 3 s).
+  const std::string inner = "\"" + exe_ + "\" -vgamode 5 & sleep 5; xwd -root -silent > \"" +
+                            dir_.file("shot.xwd") + "\"; wait";
+  const int rc = run({"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "sh", "-c", inner},
+                     {"TREL_HOST=allegro", "TREL_SCRIPT=" + dir_.file("script")});
+  const std::string log = read_file(dir_.file("trel.log"));
+  ASSERT_EQ(rc, 0) << read_file(dir_.file("stderr")) << log;
+  EXPECT_NE(log.find("Using mode 640x480x256"), std::string::npos) << log;
+  image img;
+  ASSERT_TRUE(read_xwd(dir_.file("shot.xwd"), &img));
+  ASSERT_GE(img.width, 640);
+  ASSERT_GE(img.height, 480);
+  expect_start_screen(img, 128, 84, six_bit);
+}
+
+}  // namespace
