@@ -123,6 +123,38 @@ inline void run_frames(int frames, int speed = 100) {
   }
 }
 
+// Frequency from the rising crossings of the mean, with linear interpolation.
+inline double measure_frequency(const std::vector<int16_t> &s, int rate, size_t skip) {
+  double mean = 0;
+  for (size_t i = skip; i < s.size(); i++) mean += s[i];
+  mean /= static_cast<double>(s.size() - skip);
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = skip + 1; i < s.size(); i++) {
+    const double a = s[i - 1] - mean, b = s[i] - mean;
+    if (a < 0 && b >= 0) {
+      const double t = static_cast<double>(i - 1) + a / (a - b);
+      if (first < 0) first = t;
+      last = t;
+      crossings++;
+    }
+  }
+  if (crossings < 2) return 0;
+  return (crossings - 1) / ((last - first) / rate);
+}
+
+// Runs the clock forward by `cycles`, ending a frame every 19656 cycles and
+// once more at the end.
+inline void run_cycles(uint32_t cycles) {
+  while (cycles > 19656) {
+    run_frames(1);
+    cycles -= 19656;
+  }
+  maincpu_clock += cycles;
+  sound_end_frame(100);
+}
+
+
 using trel_test::LogCapture;
 
 }  // namespace sound_test
