@@ -19,6 +19,7 @@ struct c64io_device_calls {
   void (*reu_store)(int reg, uint8_t value);  // reu_store
   void (*reu_trigger_on_ff00)();              // after a CPU store to $FF00
   void (*reu_init)(int size);                 // reu_init, when REU is switched on
+  int (*reu_allocated)();                     // non-zero once the REU's memory exists
   int (*reu_snapshot_save)(snap_file *file);  // "REU1764"
   int (*reu_snapshot_load)(snap_file *file);
   // IEEE-488 interface, while IEEE488 is on.

@@ -54,7 +54,9 @@ int set_reu(int value) {
   }
   if (c64mem_ieee488_enabled || cart_attached()) return -1;
   c64mem_reu_enabled = 1;
-  if (c64io_devices.reu_init) c64io_devices.reu_init(0);
+  // Only the first switch-on initialises the unit: later ones keep its registers.
+  if (c64io_devices.reu_init && !(c64io_devices.reu_allocated && c64io_devices.reu_allocated()))
+    c64io_devices.reu_init(0);
   return 0;
 }
 
