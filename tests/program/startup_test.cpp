@@ -42,24 +42,24 @@ class ProgramTest : public ::testing::Test {
     install_machine_files();
   }
 
-  // The machine needs its ROMs and palette to start: the free ROMs of the
-  // test data and the data files built beside trel go into C64/.
+  // The machine needs ROMs and a palette to start. These tests are about
+  // start-up, not the C64, so stand-in ROMs made here do: a Kernal whose reset
+  // vector points at a jump to itself, empty BASIC and character ROMs; the data
+  // files built beside trel go into C64/ as well.
   void install_machine_files() {
     namespace fs = std::filesystem;
-    const std::pair<const char *, const char *> roms[] = {
-        {"roms/open-roms/kernal_generic.rom", "kernal"},
-        {"roms/open-roms/basic_generic.rom", "basic"},
-        {"roms/open-roms/chargen_openroms.rom", "chargen"}};
-    for (const auto &[from, to] : roms) {
-      if (!trel_test::file_readable(trel_test::testdata_path(from)))
-        GTEST_SKIP() << "test data missing: " << trel_test::testdata_path(from);
-    }
     const fs::path c64 = fs::path(dir_.path()) / "C64";
     fs::create_directory(c64);
-    for (const auto &[from, to] : roms) {
-      fs::copy_file(trel_test::testdata_path(from), c64 / to);
-      fs::permissions(c64 / to, fs::perms::owner_read | fs::perms::owner_write);
-    }
+    std::string kernal(8192, '\0');
+    kernal[0] = '\x4c';  // $E000: JMP $E000
+    kernal[1] = '\x00';
+    kernal[2] = '\xe0';
+    kernal[3] = '\x40';  // $E003: RTI for IRQ and NMI
+    const char vectors[] = {'\x03', '\xe0', '\x00', '\xe0', '\x03', '\xe0'};  // NMI, RESET, IRQ
+    kernal.replace(0x1FFA, 6, vectors, 6);
+    trel_test::write_file((c64 / "kernal").string(), kernal);
+    trel_test::write_file((c64 / "basic").string(), std::string(8192, '\0'));
+    trel_test::write_file((c64 / "chargen").string(), std::string(4096, '\0'));
     const fs::path built_data = fs::path(TREL_EXE).parent_path() / "C64";
     if (fs::is_directory(built_data))
       for (const fs::directory_entry &e : fs::directory_iterator(built_data))
