@@ -1,33 +1,14 @@
 // Reads arbitrary bytes as a "C64" snapshot file: finds a few modules and reads
 // a mix of items from each until a read fails.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/log.h"
 #include "core/snapshot.h"
+#include "fuzz/fuzz_input_file.h"
 
 namespace {
-
-char temp_path[] = "/tmp/trel-fuzz-snapshot-XXXXXX";
-int temp_fd = -1;
-
-void remove_temp() { unlink(temp_path); }
-
-// One temporary file for the whole run, rewritten for every input; the log
-// goes nowhere so that refusals cost no output.
-bool set_up() {
-  temp_fd = mkstemp(temp_path);
-  if (temp_fd < 0) return false;
-  std::atexit(remove_temp);
-  FILE *null_log = std::fopen("/dev/null", "w");
-  if (null_log) log_use_stream(null_log);
-  return true;
-}
 
 // Reads items in a cycle starting at kind start; stops at the first failure.
 void read_items(snap_module *m, unsigned start) {
@@ -56,13 +37,10 @@ void read_items(snap_module *m, unsigned start) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool ready = set_up();
-  if (!ready) return 0;
-  if (ftruncate(temp_fd, 0) != 0) return 0;
-  if (size && pwrite(temp_fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
-
+  const char *path = fuzz::input_file(data, size);
+  if (!path) return 0;
   uint8_t major, minor;
-  snap_file *file = snap_file_open(temp_path, &major, &minor, "C64");
+  snap_file *file = snap_file_open(path, &major, &minor, "C64");
   if (!file) return 0;
   static const char *const names[] = {"MAINCPU", "CIA1", "VIC-II", "C64MEM", "SID"};
   for (const char *name : names) {
