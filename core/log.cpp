@@ -68,6 +68,12 @@ int log_start() {
   drop_stream();
   log_stream = stream;
   log_stream_owned = owned;
+  // What the main log said before it had a stream comes first.
+  const std::string early = dos_log_fallback_take();
+  if (!early.empty()) {
+    std::fputs(early.c_str(), log_stream);
+    std::fflush(log_stream);
+  }
   return 0;
 }
 

@@ -141,11 +141,28 @@ FILE *dos_open_log_file() {
   return f;
 }
 
+// Lines of the main log written before the log file is open (a bad line of the
+// configuration file, say) are kept, up to a bound, and written at the start of
+// the log file when it opens, so that nothing start-up reports is lost.
+namespace {
+std::string early_log;
+constexpr size_t EARLY_LOG_LIMIT = 65536;
+}  // namespace
+
 int dos_log_fallback(const char *level_prefix, const char *format, va_list args) {
-  (void)level_prefix;
-  (void)format;
-  (void)args;
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, args);
+  if (early_log.size() + std::strlen(level_prefix) + std::strlen(text) + 1 > EARLY_LOG_LIMIT) return 0;
+  early_log += level_prefix;
+  early_log += text;
+  early_log += '\n';
   return 0;
+}
+
+std::string dos_log_fallback_take() {
+  std::string lines;
+  lines.swap(early_log);
+  return lines;
 }
 
 int dos_is_relative_path(const char *path) {

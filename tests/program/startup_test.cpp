@@ -260,6 +260,10 @@ TEST_F(ProgramTest, ConfigFileGoodUnknownAndBadLines) {
   EXPECT_EQ(saved_line("Mouse"), "Mouse=1");
   EXPECT_EQ(saved_line("JoyDevice1"), "JoyDevice1=2");
   EXPECT_EQ(saved_line("NoSuchSetting"), "");
+  // Said before logging started, and still in the log file.
+  EXPECT_NE(log_text().find("Warning: " + rc_file() + ": Unknown resource specification at line 3."),
+            std::string::npos)
+      << log_text();
 
   // One line without "=": every value from the file is discarded.
   write_file(rc_file(), "[C64]\nMouse=1\nnot a setting\nJoyDevice1=2\n");
@@ -268,6 +272,9 @@ TEST_F(ProgramTest, ConfigFileGoodUnknownAndBadLines) {
   EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos) << r.err;
   EXPECT_EQ(saved_line("Mouse"), "Mouse=0");
   EXPECT_EQ(saved_line("JoyDevice1"), "JoyDevice1=0");
+  EXPECT_NE(log_text().find("Error: " + rc_file() + ": Invalid resource specification at line 3."),
+            std::string::npos)
+      << log_text();
 
   // No section for this machine: the defaults, with the message.
   write_file(rc_file(), "[c64]\nMouse=1\n");
