@@ -127,14 +127,24 @@ void fill_image(cia_instance *cia, snap_image &img) {
 }
 
 // The state word a 1.0 module implies: what a control write gives from a zero
-// state, with the counting pipeline full when the timer runs.
-uint16_t state_from_control(uint8_t cr, bool chained) {
+// state, with the counting pipeline full when the timer runs. A counter at 0
+// cannot take a decrement: the timer then underflows in the next cycle.
+uint16_t state_from_control(uint8_t cr, bool chained, uint16_t counter) {
   cia_timer t{};
   ciatimer_apply_control(&t, cr, chained);
   uint16_t s = t.state;
-  if (cr & 0x01) s |= CIAT_CNT | CIAT_CNT3 | CIAT_CNT2;
+  if (cr & 0x01) s |= CIAT_CNT | CIAT_CNT2 | (counter != 0 ? CIAT_CNT3 : 0);
   if (cr & 0x08) s |= CIAT_ONESHOT | CIAT_ONESHOT0;
   return s;
+}
+
+// Steady counting with the counter at 0: a running timer would have
+// underflowed and reloaded, and this one's next underflow would be due at its
+// own clock again and again.
+bool counting_from_zero(uint16_t state, uint16_t counter) {
+  constexpr uint16_t counting = CIAT_START | CIAT_CNT2 | CIAT_CNT3 | CIAT_CNT | CIAT_PHI2;
+  constexpr uint16_t loading = CIAT_CR_FLOAD | CIAT_LOAD1 | CIAT_LOAD;
+  return counter == 0 && (state & counting) == counting && !(state & loading);
 }
 
 void commit_image(cia_instance *cia, const snap_image &img, bool has_states) {
@@ -182,8 +192,9 @@ void commit_image(cia_instance *cia, const snap_image &img, bool has_states) {
     if (has_states)
       t->state = states[i];
     else
-      t->state = i == CIA_TA ? state_from_control(r[CIA_CRA], false)
-                             : state_from_control(r[CIA_CRB], (r[CIA_CRB] & 0x40) != 0);
+      t->state = i == CIA_TA ? state_from_control(r[CIA_CRA], false, counters[i])
+                             : state_from_control(r[CIA_CRB], (r[CIA_CRB] & 0x40) != 0,
+                                                  counters[i]);
     ciatimer_schedule(t);
   }
   const cia_wiring *w = cia->wiring;
@@ -227,7 +238,9 @@ int cia_snapshot_load(cia_instance *cia, snap_file *file) {
     }
   }
   // A state word indexes the transition table: refuse one that no timer can hold.
-  if (minor >= 1 && ((img.ta_state | img.tb_state) & ~CIATIMER_STATE_MASK)) {
+  if (minor >= 1 && (((img.ta_state | img.tb_state) & ~CIATIMER_STATE_MASK) ||
+                     counting_from_zero(img.ta_state, img.ta_counter) ||
+                     counting_from_zero(img.tb_state, img.tb_counter))) {
     log_err(cia->log, "Snapshot module %s holds an invalid timer state.", cia->wiring->name);
     snap_module_end(m);
     return -1;

@@ -216,6 +216,43 @@ TEST_F(CiaSnapshotRefused, StateWordOutsideTheTable) {
   expect_untouched(write_raw(dir, 1, 1, data), "invalid timer state");
 }
 
+// A counter at 0 with a decrement pending would be due again at every step
+// (the alarm handler called itself until the stack ran out).
+TEST_F(CiaSnapshotRefused, DecrementPendingOnACounterAtZero) {
+  for (int timer : {CIA_TA, CIA_TB}) {
+    SCOPED_TRACE(timer);
+    trel_test::TempDir dir;
+    std::vector<uint8_t> data(41, 0);
+    data[14] = 0x01;                  // CRA: running
+    data[15] = 0x41;                  // CRB: running, counting timer A's underflows
+    data[13] = 0x01;                  // timer A interrupt enabled
+    data[16 + 2 * timer] = 37;        // latch
+    const size_t state = 37 + 2 * static_cast<size_t>(timer);
+    data[state] = 0x63;               // START CNT2 PHI2 CNT3 (counter 0)
+    data[state + 1] = 0x08;           // CNT
+    expect_untouched(write_raw(dir, 1, 1, data), "invalid timer state");
+  }
+}
+
+TEST(CiaSnapshot, VersionOneZeroTimerAtZeroUnderflowsInTheNextCycle) {
+  trel_test::TempDir dir;
+  std::vector<uint8_t> data(37, 0);
+  data[13] = 0x01;  // timer A interrupt enabled
+  data[14] = 0x01;  // CRA: running, continuous; counter A 0
+  data[16] = 37;    // timer A latch
+  data[33] = 0x10;  // TOD tick in 0x10 cycles
+  std::string path = write_raw(dir, 1, 0, data);
+  Rig r;
+  r.run_to(5000);
+  ASSERT_EQ(load_module(path), 0);
+  EXPECT_EQ(chip.timer[CIA_TA].state, CIAT_START | CIAT_PHI2 | CIAT_CNT | CIAT_CNT2);
+  EXPECT_EQ(chip.timer[CIA_TA].alarm_clk, 5001u);
+  r.run_to(5001);
+  EXPECT_EQ(r.read_at(5002, CIA_TAL), 37);  // reloaded at 5001
+  EXPECT_EQ(r.read_at(5004, CIA_ICR), 0x81);
+  EXPECT_EQ(chip.timer[CIA_TA].alarm_clk, 5001u + 38u);  // then every latch + 1 cycles
+}
+
 TEST(CiaSnapshot, MissingModule) {
   trel_test::TempDir dir;
   std::string path = dir.file("empty.tsf");
@@ -226,3 +263,37 @@ TEST(CiaSnapshot, MissingModule) {
 }
 
 }  // namespace
+
+// Timers that a running chip can hold with the counter at 0 and loads back:
+// latch 0 free-running (it underflows every cycle), latch 1, a chained timer B
+// at 0, each saved at several clocks.
+TEST(CiaSnapshot, TimersRunningAtCounterZeroLoadBack) {
+  trel_test::TempDir dir;
+  struct timer_case {
+    const char *what;
+    uint8_t latch;
+    uint8_t crb;
+  };
+  const timer_case cases[] = {
+      {"latch 0, timer B chained", 0, 0x41}, {"latch 1, timer B chained", 1, 0x41},
+      {"latch 0, timer B on the clock", 0, 0x01}, {"latch 1, timer B on the clock", 1, 0x01}};
+  for (const timer_case &c : cases) {
+    for (uint32_t at = 2000; at < 2006; at++) {
+      Rig r;
+      r.store_at(1001, CIA_TAL, c.latch);
+      r.store_at(1002, CIA_TAH, 0);
+      r.store_at(1003, CIA_TBL, c.latch);
+      r.store_at(1004, CIA_TBH, 0);
+      r.store_at(1005, CIA_CRB, c.crb | 0x10);
+      r.store_at(1006, CIA_CRA, 0x11);
+      r.run_to(at);
+      const std::string path = save_module(r, dir);
+      const std::vector<int> expected = observe(r, at + 3);
+      r.run_to(at + 9000);
+      cia_reset_state(&chip);
+      r.clk = at;
+      EXPECT_EQ(load_module(path), 0) << c.what << " saved at " << at;
+      EXPECT_EQ(observe(r, at + 3), expected) << c.what << " saved at " << at;
+    }
+  }
+}
