@@ -14,7 +14,6 @@
 // a rescue file, which is loaded back when a module fails. Only when the rescue
 // cannot be written or read back is a RESET requested instead.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +27,7 @@
 #include "c64/expansion.h"
 #include "c64/maincpu.h"
 #include "core/snapshot.h"
+#include "core/util.h"
 #include "drive/drive.h"
 #include "sound/sid/sid.h"
 #include "vicii/vicii_draw.h"
@@ -101,11 +101,8 @@ int save_to(const char *file_name, int save_roms, int save_disks) {
 // A new empty file from the template (ending in XXXXXX), with the permissions
 // an ordinary new file would get; the descriptor is closed again.
 int make_temporary(std::string *name) {
-  int fd = mkstemp(name->data());
+  const int fd = temp_file_create(name->data());
   if (fd < 0) return -1;
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   close(fd);
   return 0;
 }

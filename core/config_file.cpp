@@ -1,7 +1,6 @@
 // Reading and writing the machine's section of the configuration file.
 #include "core/config_file.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -184,7 +183,7 @@ int resource_file_save(const char *file_name) {
     result = CONFIG_SAVE_UNREADABLE;
     goto done;
   }
-  fd = mkstemp(temp);
+  fd = temp_file_create(temp);
   if (fd < 0 || !(out = fdopen(fd, "w"))) {
     log_err(LOG_MAIN, "Cannot create configuration file `%s': %s.", name, std::strerror(errno));
     if (fd >= 0) {
@@ -193,12 +192,6 @@ int resource_file_save(const char *file_name) {
     }
     result = CONFIG_SAVE_CANNOT_CREATE;
     goto done;
-  }
-  {
-    // mkstemp makes the file private; give it the usual mode of a new file.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
   }
   if (write_merged(old, out) < 0 || (old && std::ferror(old))) result = CONFIG_SAVE_CANNOT_CREATE;
   if (std::fclose(out) != 0) result = CONFIG_SAVE_CANNOT_CREATE;

@@ -6,7 +6,8 @@
 //                text_line_after, buf_append
 // util_file.cpp: path_split, current_dir_alloc, path_is_relative, backup_name_of,
 //                file_rename_to_backup, file_can_open, fd_size, file_read_all,
-//                file_write_all, line_read_trimmed, dword_array_read, dword_array_write
+//                file_write_all, temp_file_create, line_read_trimmed, dword_array_read,
+//                dword_array_write
 // util_run.cpp:  command_run_redirected
 #pragma once
 #include <cstddef>
@@ -46,6 +47,10 @@ int file_can_open(const char *file_name);
 long fd_size(int fd);
 int file_read_all(const char *file_name, void *buf, size_t size);
 int file_write_all(const char *file_name, const void *buf, size_t size);
+// Creates a new file from the template (ending in XXXXXX, replaced in place)
+// with mkstemp, then gives it the permissions an ordinary new file would get;
+// its descriptor, or -1.
+int temp_file_create(char *name_template);
 // One line without its newline and outer spaces; its length, or -1 at the end.
 int line_read_trimmed(char *buf, int size, FILE *stream);
 int dword_array_read(int fd, uint32_t *array, size_t byte_count);

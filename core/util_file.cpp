@@ -105,6 +105,16 @@ int file_write_all(const char *file_name, const void *buf, size_t size) {
   return (put == size && closed == 0) ? 0 : -1;
 }
 
+int temp_file_create(char *name_template) {
+  const int fd = mkstemp(name_template);
+  if (fd < 0) return -1;
+  // mkstemp makes the file private; a saved file keeps the usual mode.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  return fd;
+}
+
 int line_read_trimmed(char *buf, int size, FILE *stream) {
   if (size < 2) return -1;
   if (!std::fgets(buf, size, stream)) return -1;

@@ -335,6 +335,23 @@ TEST(UtilFile, ReadAndWriteAll) {
   EXPECT_EQ(fd_size(-1), -1);
 }
 
+TEST(UtilFile, TempFileCreateGivesAnOrdinaryNewFile) {
+  TempDir dir;
+  std::string name = dir.file("cfg.XXXXXX");
+  const int fd = temp_file_create(name.data());
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(name.find("XXXXXX"), std::string::npos) << name;
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  close(fd);
+  EXPECT_TRUE(file_can_open(name.c_str()));
+  std::string missing = dir.file("no/such/dir.XXXXXX");
+  EXPECT_EQ(temp_file_create(missing.data()), -1);
+}
+
 TEST(UtilFile, LineReadTrimmed) {
   TempDir tmp;
   std::string f = tmp.file("lines");
