@@ -48,7 +48,12 @@ class LogTest : public testing::Test {
 // Keeps LogFileName as it was.
 class LogFileNameGuard {
  public:
-  LogFileNameGuard() : old_(log_file_name() ? log_file_name() : ""), had_(log_file_name()) {}
+  // Main-log lines that earlier tests wrote with no stream open would come
+  // first in the next log file: they are not this test's.
+  LogFileNameGuard() : old_(log_file_name() ? log_file_name() : ""), had_(log_file_name()) {
+    log_stop();
+    dos_log_fallback_take();
+  }
   ~LogFileNameGuard() {
     log_stop();
     log_file_name_set(had_ ? old_.c_str() : nullptr);
@@ -204,6 +209,23 @@ TEST(LogStart, NamedFile) {
   log_stop();
   EXPECT_EQ(read_file(name), "Serial: hello\nmain\n");  // replaced, not appended
   log_source_close(h);
+}
+
+TEST(LogStart, MainLinesFromBeforeComeFirst) {
+  LogFileNameGuard guard;
+  TempDir tmp;
+  std::string name = tmp.file("early.log");
+  log_err(LOG_MAIN, "early %d", 1);
+  log_info(LOG_MAIN, "early %d", 2);
+  log_file_name_set(name.c_str());
+  ASSERT_EQ(log_start(), 0);
+  log_info(LOG_MAIN, "after");
+  log_stop();
+  EXPECT_EQ(read_file(name), "Error: early 1\nearly 2\nafter\n");
+  // Handed over once: the next log file does not repeat them.
+  ASSERT_EQ(log_start(), 0);
+  log_stop();
+  EXPECT_EQ(read_file(name), "");
 }
 
 TEST(LogStart, WorksAfterASourceWasOpened) {
