@@ -107,37 +107,18 @@ int make_temporary(std::string *name) {
   return 0;
 }
 
-// The module headers from the first module to the end of the file: each lies
-// wholly inside the file and the last ends exactly at its end.
-int check_layout(snap_file *file, const char *file_name) {
-  FILE *f = file->stream;
-  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-  const long file_size = std::ftell(f);
-  long offset = file->first_module_offset;
-  while (offset >= 0 && offset < file_size) {
-    uint8_t name[SNAP_NAME_LEN], major, minor;
-    uint32_t size = 0;
-    if (file_size - offset < static_cast<long>(SNAP_MODULE_HEADER) ||
-        std::fseek(f, offset, SEEK_SET) != 0 || snap_fget_bytes(f, name, sizeof name) < 0 ||
-        snap_fget_u8(f, &major) < 0 || snap_fget_u8(f, &minor) < 0 ||
-        snap_fget_u32(f, &size) < 0 || size < SNAP_MODULE_HEADER ||
-        size > static_cast<unsigned long>(file_size - offset)) {
-      log_err(machine_log(), "Snapshot `%s' is truncated or damaged at offset %ld.", file_name,
-              offset);
-      return -1;
-    }
-    offset += static_cast<long>(size);
-  }
-  return offset == file_size ? 0 : -1;
-}
-
 int check_open_file(snap_file *file, const char *file_name, uint8_t major, uint8_t minor) {
   if (major != SNAPSHOT_MAJOR || minor != SNAPSHOT_MINOR) {
     log_err(machine_log(), "Snapshot version (%d.%d) not valid: expecting %d.%d.", major, minor,
             SNAPSHOT_MAJOR, SNAPSHOT_MINOR);
     return -1;
   }
-  if (check_layout(file, file_name) < 0) return -1;
+  long bad_offset;
+  if (snap_file_check_layout(file, &bad_offset) < 0) {
+    log_err(machine_log(), "Snapshot `%s' is truncated or damaged at offset %ld.", file_name,
+            bad_offset);
+    return -1;
+  }
   for (const char *name : required_modules) {
     uint8_t mj = 0, mn = 0;
     snap_module *m = snap_module_find(file, name, &mj, &mn);

@@ -133,6 +133,30 @@ snap_module *snap_module_find(snap_file *file, const char *name, uint8_t *major,
   return nullptr;
 }
 
+int snap_file_check_layout(snap_file *file, long *bad_offset) {
+  long offset = file->first_module_offset;
+  *bad_offset = offset;
+  if (file->writing) return -1;
+  FILE *f = file->stream;
+  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+  const long file_size = std::ftell(f);
+  while (offset >= 0 && offset < file_size) {
+    *bad_offset = offset;
+    uint8_t name[SNAP_NAME_LEN], major, minor;
+    uint32_t size = 0;
+    if (file_size - offset < static_cast<long>(SNAP_MODULE_HEADER) ||
+        std::fseek(f, offset, SEEK_SET) != 0 || snap_fget_bytes(f, name, sizeof name) < 0 ||
+        snap_fget_u8(f, &major) < 0 || snap_fget_u8(f, &minor) < 0 ||
+        snap_fget_u32(f, &size) < 0 || size < SNAP_MODULE_HEADER ||
+        size > static_cast<unsigned long>(file_size - offset)) {
+      return -1;
+    }
+    offset += static_cast<long>(size);
+  }
+  *bad_offset = offset;
+  return offset == file_size ? 0 : -1;
+}
+
 int snap_module_end(snap_module *module) {
   if (!module) return -1;
   FILE *f = module->stream;

@@ -2,7 +2,7 @@
 // followed by named, versioned modules, each written and read by one component.
 //
 // snapshot.cpp:        snap_file_create, snap_file_open, snap_file_close, snap_module_begin,
-//                      snap_module_find, snap_module_end, the snap_module_put_* and
+//                      snap_module_find, snap_file_check_layout, snap_module_end, the snap_module_put_* and
 //                      snap_module_get_* operations, snap_module_version_newer
 // snapshot_stream.cpp: the plain stream encodings snap_fput_* and snap_fget_*
 #pragma once
@@ -37,6 +37,10 @@ int snap_file_close(snap_file *file);
 
 snap_module *snap_module_begin(snap_file *file, const char *name, uint8_t major, uint8_t minor);
 snap_module *snap_module_find(snap_file *file, const char *name, uint8_t *major, uint8_t *minor);
+// Whether the module headers, from the first module on, each lie wholly inside
+// the file and the last ends exactly at its end: 0, or -1 with *bad_offset the
+// offset of the first header that does not. Leaves the stream anywhere.
+int snap_file_check_layout(snap_file *file, long *bad_offset);
 int snap_module_end(snap_module *module);
 
 int snap_module_put_u8(snap_module *module, uint8_t value);

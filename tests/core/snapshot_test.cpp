@@ -277,6 +277,38 @@ TEST(Snapshot, MissingModuleLeavesFileAtFirstModule) {
   EXPECT_EQ(snap_file_close(file), 0);
 }
 
+// The module headers must tile the file exactly: whole, one byte short (the
+// last module runs past the end), and with a few bytes after the last module.
+TEST(Snapshot, LayoutCheckFindsTheFirstBadHeader) {
+  trel_test::TempDir dir;
+  std::string path = dir.file("a.tsf");
+  const Bytes whole = fixture();
+  const long last = static_cast<long>(whole.size()) - 23;
+  struct layout_case {
+    Bytes bytes;
+    int result;
+    long bad_offset;
+  };
+  Bytes extra = whole;
+  extra.insert(extra.end(), {1, 2, 3});
+  const layout_case cases[] = {{whole, 0, static_cast<long>(whole.size())},
+                               {Bytes(whole.begin(), whole.end() - 1), -1, last},
+                               {extra, -1, static_cast<long>(whole.size())}};
+  for (const layout_case &c : cases) {
+    write_bytes(path, c.bytes);
+    uint8_t major, minor;
+    snap_file *file = snap_file_open(path.c_str(), &major, &minor, "C64");
+    ASSERT_NE(file, nullptr);
+    long bad = -7;
+    EXPECT_EQ(snap_file_check_layout(file, &bad), c.result) << c.bytes.size();
+    EXPECT_EQ(bad, c.bad_offset) << c.bytes.size();
+    snap_module *m = snap_module_find(file, "MAINCPU", &major, &minor);
+    EXPECT_NE(m, nullptr) << "found after the check";
+    if (m) snap_module_end(m);
+    EXPECT_EQ(snap_file_close(file), 0);
+  }
+}
+
 TEST(Snapshot, MagicMismatchIsRefusedSilently) {
   trel_test::TempDir dir;
   std::string path = dir.file("a.tsf");
