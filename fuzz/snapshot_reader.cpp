@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint8_t major, minor;
   snap_file *file = snap_file_open(path, &major, &minor, "C64");
   if (!file) return 0;
+  long bad_offset;
+  snap_file_check_layout(file, &bad_offset);
   static const char *const names[] = {"MAINCPU", "CIA1", "VIC-II", "C64MEM", "SID"};
   for (const char *name : names) {
     snap_module *m = snap_module_find(file, name, &major, &minor);
