@@ -158,9 +158,14 @@ void bus_name_append(uint8_t byte) {
   if (bus.name_length < BUS_NAME_MAX) bus.name[bus.name_length++] = byte;
 }
 
-int bus_open_named_channel() {
+int bus_open_collected_name() {
   bus_unit &u = bus_current_unit();
   const unsigned ch = bus_current_channel();
+  if (u.channel_state[ch] == BUS_CHANNEL_CLOSED) return 0;
+  if (u.channel_state[ch] == BUS_CHANNEL_OPEN) {
+    log_warn(bus_serial_log, "Bogus close?");
+    u.ops.close(u.context, ch);
+  }
   u.channel_state[ch] = BUS_CHANNEL_OPEN;
   bus.name[bus.name_length] = 0;
   const int status =
@@ -171,5 +176,15 @@ int bus_open_named_channel() {
     u.ops.close(u.context, ch);
     log_err(bus_serial_log, "Cannot open file. Status $%02x.", static_cast<unsigned>(status));
   }
+  return status;
+}
+
+int bus_open_name_as_data() {
+  bus_unit &u = bus_current_unit();
+  const unsigned ch = bus_current_channel();
+  u.channel_state[ch] = BUS_CHANNEL_OPEN;
+  const int status = u.ops.open(u.context, nullptr, 0, ch);
+  for (int i = 0; i < bus.name_length; i++) u.ops.write(u.context, bus.name[i], ch);
+  bus.name_length = 0;
   return status;
 }

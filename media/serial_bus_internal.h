@@ -39,9 +39,14 @@ inline unsigned bus_current_channel() { return bus.command & 0x0F; }
 inline uint8_t bus_current_kind() { return bus.command & 0xF0; }
 // Adds a byte of an OPEN's name; bytes past the 255th are dropped.
 void bus_name_append(uint8_t byte);
-// Opens the current channel with the collected name (and drops the name);
-// the device's status. Shared by the serial and the IEEE-488 paths.
-int bus_open_named_channel();
+// The current channel, for the serial and the IEEE-488 paths alike; each
+// gives the device's status and drops the collected name.
+// OPEN with the name complete: a channel still open is closed first ("Bogus
+// close?"); a closed channel is left alone. A refused open closes it again.
+int bus_open_collected_name();
+// A DATA secondary address where a name was expected: the channel opens
+// without a name and the collected bytes go to it as data.
+int bus_open_name_as_data();
 // The secondary address in bus.command run on the serial path (clears the
 // exported interrupt-disable flag) and on the IEEE-488 path; the status.
 int bus_serial_command();

@@ -34,21 +34,10 @@ int bus_parallel_command() {
       return u.ops.close(u.context, ch);
     case BUS_KIND_DATA:
       // Here a DATA secondary address opens a closed channel without a name.
-      if (u.channel_state[ch] == BUS_CHANNEL_CLOSED) {
-        u.channel_state[ch] = BUS_CHANNEL_OPEN;
-        status = u.ops.open(u.context, nullptr, 0, ch);
-        for (int i = 0; i < bus.name_length; i++) u.ops.write(u.context, bus.name[i], ch);
-        bus.name_length = 0;
-      }
+      if (u.channel_state[ch] == BUS_CHANNEL_CLOSED) status = bus_open_name_as_data();
       break;
     case BUS_KIND_OPEN:
-      if (u.channel_state[ch] != BUS_CHANNEL_CLOSED) {
-        if (u.channel_state[ch] == BUS_CHANNEL_OPEN) {
-          log_warn(bus_serial_log, "Bogus close?");
-          u.ops.close(u.context, ch);
-        }
-        status = bus_open_named_channel();
-      }
+      status = bus_open_collected_name();
       break;
     default:
       log_err(bus_serial_log, "Unknown command %02X.", static_cast<unsigned>(bus.command));

@@ -32,22 +32,11 @@ int bus_serial_command() {
     case BUS_KIND_DATA:
       // A DATA secondary address ends a name that was being collected:
       // the channel opens without one and the name goes in as data.
-      if (u.channel_state[ch] == BUS_CHANNEL_NAMING) {
-        u.channel_state[ch] = BUS_CHANNEL_OPEN;
-        status = u.ops.open(u.context, nullptr, 0, ch);
-        for (int i = 0; i < bus.name_length; i++) u.ops.write(u.context, bus.name[i], ch);
-        bus.name_length = 0;
-      }
+      if (u.channel_state[ch] == BUS_CHANNEL_NAMING) status = bus_open_name_as_data();
       if (u.ops.flush) u.ops.flush(u.context, ch);
       break;
     case BUS_KIND_OPEN:
-      if (u.channel_state[ch] != BUS_CHANNEL_CLOSED) {
-        if (u.channel_state[ch] == BUS_CHANNEL_OPEN) {
-          log_warn(bus_serial_log, "Bogus close?");
-          u.ops.close(u.context, ch);
-        }
-        status = bus_open_named_channel();
-      }
+      status = bus_open_collected_name();
       if (u.ops.flush) u.ops.flush(u.context, ch);
       break;
     default:
