@@ -17,10 +17,20 @@
 
 namespace {
 
-// Cases that the data holds wrongly (its SOURCES.md): the SH* stores with a page
-// crossing (the data keeps the carried address and takes H from it), and the
-// cycles of NOOP abs and abs,X (the data has no read of the operand).
-bool sh_store(int op) { return op == 0x93 || op == 0x9B || op == 0x9C || op == 0x9E || op == 0x9F; }
+// The SH* stores with a page crossing ($93 $9B $9C $9E $9F) are listed in the
+// data's SOURCES.md as wrong against the documented NMOS behaviour, where the
+// value takes the high byte of the base address + 1 and also replaces the high
+// byte of the target. This CPU does what the data does: it stores to the carried
+// address the register(s) AND (high byte of the carried address + 1). So these
+// cases are checked like all others.
+//
+// The NOOPs with an absolute operand are the data's other known fault, and this
+// CPU does not share it: it has the documented read that the data leaves out.
+// NOOP abs ($0C) reads the absolute address at +3 and takes 4 cycles (the data:
+// 3 cycles, no read). NOOP abs,X ($1C $3C $5C $7C $DC $FC) with a page crossing
+// makes the dummy read of the un-carried address at +3, as the data has it, and
+// then reads the carried address at +4 in a 5th cycle that the data leaves out
+// (the data always has 4 cycles). expected_cycles adds that read.
 bool noop_abs(int op) {
   return op == 0x0C || op == 0x1C || op == 0x3C || op == 0x5C || op == 0x7C || op == 0xDC ||
          op == 0xFC;
@@ -51,16 +61,30 @@ const std::set<int> &timed_differently() {
   return ops;
 }
 
-bool page_crossing(int op, const singlestep_case &t) {
-  auto mem = [&](uint16_t a) -> int {
-    for (auto &e : t.initial.ram)
-      if (e.first == a) return e.second;
-    return 0;
-  };
-  int lo = mem(static_cast<uint16_t>(t.initial.pc + 1));
-  int idx = (op == 0x9C) ? t.initial.x : t.initial.y;
-  if (op == 0x93) lo = mem(static_cast<uint16_t>(lo));
-  return lo + idx > 0xFF;
+uint8_t initial_byte(const singlestep_case &t, uint16_t addr) {
+  for (auto &e : t.initial.ram)
+    if (e.first == addr) return e.second;
+  return 0;
+}
+
+// The recorded cycles with the NOOP read the data leaves out (see above); the
+// value read is the byte in memory, which the NOOP does not change.
+const std::vector<singlestep_cycle> &expected_cycles(int op, const singlestep_case &t,
+                                                     std::vector<singlestep_cycle> *fixed) {
+  if (!noop_abs(op)) return t.cycles;
+  uint16_t pc = t.initial.pc;
+  uint8_t lo = initial_byte(t, static_cast<uint16_t>(pc + 1));
+  uint8_t hi = initial_byte(t, static_cast<uint16_t>(pc + 2));
+  uint32_t base = lo | (hi << 8);
+  uint32_t ea = base;
+  if (op != 0x0C) {
+    ea = base + t.initial.x;
+    if (lo + t.initial.x <= 0xFF) return t.cycles;
+  }
+  uint16_t addr = static_cast<uint16_t>(ea);
+  *fixed = t.cycles;
+  fixed->push_back({.addr = addr, .value = initial_byte(t, addr), .kind = 'r'});
+  return *fixed;
 }
 
 // JSR whose pushes land on its own high operand byte: this CPU has the operand
@@ -72,7 +96,7 @@ bool jsr_overwrites_operand(int op, const singlestep_case &t) {
 }
 
 struct totals {
-  long cases = 0, skipped_wrong = 0, cycles_unchecked = 0, skipped_jsr = 0;
+  long cases = 0, noop_read_added = 0, skipped_jsr = 0;
   std::set<int> differing;
 };
 totals all;
@@ -82,10 +106,9 @@ class SummaryPrinter : public testing::Environment {
   void TearDown() override {
     if (all.cases == 0) return;
     std::printf(
-        "[singlestep] %ld cases; skipped as wrong in the data: %ld (SH* with page crossing); "
-        "cycles unchecked: %ld (NOOP abs, abs,X); skipped, operand read before the pushes: %ld "
-        "(JSR)\n",
-        all.cases, all.skipped_wrong, all.cycles_unchecked, all.skipped_jsr);
+        "[singlestep] %ld cases; the documented NOOP read added to the recorded cycles: %ld "
+        "(NOOP abs, abs,X); skipped, operand read before the pushes: %ld (JSR)\n",
+        all.cases, all.noop_read_added, all.skipped_jsr);
   }
 };
 testing::Environment *const summary = testing::AddGlobalTestEnvironment(new SummaryPrinter);
@@ -108,19 +131,18 @@ TEST_P(SingleStep, MatchesRecordedCases) {
   std::vector<bus_access> &log = flat_bus_log();
   const bool rmw = maincpu_opcode_write_cycles[op] == 2 && op != 0x20;
   const bool loose_timing = timed_differently().count(op) != 0;
-  int failures = 0, skipped = 0, unchecked = 0, jsr_skipped = 0, timing = 0;
+  int failures = 0, noop_added = 0, jsr_skipped = 0, timing = 0;
+  std::vector<singlestep_cycle> fixed;
 
   for (const singlestep_case &t : cases) {
     if (failures >= 5) break;
-    if (sh_store(op) && page_crossing(op, t)) {
-      skipped++;
-      continue;
-    }
     if (jsr_overwrites_operand(op, t)) {
       jsr_skipped++;
       continue;
     }
     for (auto &e : t.initial.ram) main_ram[e.first] = e.second;
+    const std::vector<singlestep_cycle> &cycles = expected_cycles(op, t, &fixed);
+    if (&cycles != &t.cycles) noop_added++;
     cpu_registers &r = maincpu_registers;
     r.pc = t.initial.pc;
     r.a = t.initial.a;
@@ -148,9 +170,8 @@ TEST_P(SingleStep, MatchesRecordedCases) {
       if (maincpu_clock != 6) why << " clock " << maincpu_clock << " != 6 after the reset";
     } else {
       if (r.pc != t.final.pc) why << " pc " << r.pc << " != " << t.final.pc;
-      uint32_t cycles = maincpu_clock - start;
-      if (!noop_abs(op) && cycles != t.cycles.size())
-        why << " cycles " << cycles << " != " << t.cycles.size();
+      uint32_t taken = maincpu_clock - start;
+      if (taken != cycles.size()) why << " cycles " << taken << " != " << cycles.size();
     }
     if (r.a != t.final.a) why << " a " << int(r.a) << " != " << int(t.final.a);
     if (r.x != t.final.x) why << " x " << int(r.x) << " != " << int(t.final.x);
@@ -164,7 +185,6 @@ TEST_P(SingleStep, MatchesRecordedCases) {
 
     // Handler calls: stores only to recorded addresses; with the cycle each is
     // placed at (a read at +k in cycle k, a store at +k in cycle k-1).
-    if (noop_abs(op)) unchecked++;
     for (const bus_access &a : log) {
       uint32_t k = a.clk - start;
       bool write = a.kind != 'r';
@@ -176,13 +196,13 @@ TEST_P(SingleStep, MatchesRecordedCases) {
         if ((a.rmw_flag != 0) != (rmw && a.kind == 'w'))
           why << " rmw flag " << a.rmw_flag << " at the store to " << a.addr;
       }
-      if (jam_opcode(op) || noop_abs(op)) continue;
+      if (jam_opcode(op)) continue;
       char kind = write ? 'w' : 'r';
       size_t idx = write ? k - 1 : k;
-      bool at_cycle = idx < t.cycles.size() && t.cycles[idx].addr == a.addr &&
-                      t.cycles[idx].kind == kind && t.cycles[idx].value == a.value;
+      bool at_cycle = idx < cycles.size() && cycles[idx].addr == a.addr &&
+                      cycles[idx].kind == kind && cycles[idx].value == a.value;
       if (at_cycle) continue;
-      bool anywhere = std::any_of(t.cycles.begin(), t.cycles.end(), [&](const singlestep_cycle &c) {
+      bool anywhere = std::any_of(cycles.begin(), cycles.end(), [&](const singlestep_cycle &c) {
         return c.addr == a.addr && c.kind == kind && c.value == a.value;
       });
       if (!anywhere)
@@ -203,11 +223,10 @@ TEST_P(SingleStep, MatchesRecordedCases) {
   log_stop();
   std::fclose(devnull);
   all.cases += static_cast<long>(cases.size());
-  all.skipped_wrong += skipped;
-  all.cycles_unchecked += unchecked;
+  all.noop_read_added += noop_added;
   all.skipped_jsr += jsr_skipped;
-  if (skipped || jsr_skipped)
-    std::printf("[singlestep] opcode $%02X: %d cases skipped by rule\n", op, skipped + jsr_skipped);
+  if (jsr_skipped)
+    std::printf("[singlestep] opcode $%02X: %d cases skipped by rule\n", op, jsr_skipped);
   if (loose_timing)
     std::printf("[singlestep] opcode $%02X: %d accesses at another cycle than recorded\n", op,
                 timing);
