@@ -1,11 +1,10 @@
 // The main CPU on the flat test map against the per-opcode single-instruction
-// sets: final registers, memory and cycle count for every case, and the handler
-// calls against the recorded bus cycles where this CPU places them alike.
+// sets: final registers, memory and cycle count for every case, and every handler
+// call against the recorded bus cycle it stands for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <sstream>
 
 #include "c64/maincpu.h"
@@ -39,26 +38,64 @@ bool jam_opcode(int op) {
   return (op & 0x1F) == 0x12 || op == 0x02 || op == 0x22 || op == 0x42 || op == 0x62;
 }
 
-// Opcodes whose handler calls this CPU makes at other cycles than the data:
-// the indirect modes read their operand right after the pointer (the data reads
-// it in the last cycles), DEC and DCP zp,X read through the tables at +2, JMP
-// (abs) reads both pointer bytes at +3, BRK reads its vector at +7, high byte first.
-const std::set<int> &timed_differently() {
-  static const std::set<int> ops = [] {
-    std::set<int> s;
-    for (int row = 0; row < 16; row++) {
-      s.insert(row * 16 + 0x1);  // (zp,X) and (zp),Y reads and stores
-      s.insert(row * 16 + 0x3);
-    }
-    s.erase(0x81);  // STA (zp,X): the store is at the end in both
-    s.erase(0x83);  // SAX (zp,X)
-    s.insert(0xD6);
-    s.insert(0xD7);
-    s.insert(0x6C);
-    s.insert(0x00);
-    return s;
-  }();
-  return ops;
+// Where a handler call of this CPU lies among the recorded bus cycles. By default
+// a read made at +k is recorded cycle k and a store made at +k is cycle k-1 (the
+// store's clock is the end of its cycle). The reads listed here are made at other
+// offsets, where this CPU's access timing puts them: it takes zero-page pointers
+// straight from RAM, so the read through an (zp,X) or (zp),Y pointer comes without
+// the pointer's cycles before it (3 and 2 cycles early); the (zp),Y stores and
+// read-modify-writes make their dummy read and read one cycle late; DEC and DCP
+// zp,X read one cycle early, in the cycle of the dummy read of the base; JMP (abs)
+// reads both pointer bytes at one offset and BRK both vector bytes after its 7
+// cycles. Each listed read is compared, address, value and direction, with the
+// recorded cycle given; two reads at one offset are taken in the order this CPU
+// makes them.
+//   (zp,X) reads and read-modify-writes  read at +2: cycle 5
+//   (zp),Y reads                         read at +2: cycle 4; on a page crossing
+//                                        the dummy read at +2: cycle 4, the read at +3: cycle 5
+//   (zp),Y read-modify-writes            dummy read at +5: cycle 4; read at +6: cycle 5
+//   (zp),Y stores (STA, SHA)             dummy read at +5: cycle 4
+//   DEC and DCP zp,X                     read at +2: cycle 3
+//   JMP (abs)                            pointer low byte at +3: cycle 3; high byte at +3: cycle 4
+//   BRK                                  vector high byte at +7: cycle 6; low byte at +7: cycle 5
+// Every store and every other read is where the default puts it.
+struct moved_read {
+  uint32_t offset;  // +k of the call
+  uint32_t cycle;   // the recorded cycle it is compared with
+};
+struct moved_reads {
+  std::vector<int> opcodes;
+  std::vector<moved_read> reads;
+};
+const moved_reads moved_read_table[] = {
+    {.opcodes = {0x01, 0x21, 0x41, 0x61, 0xA1, 0xC1, 0xE1, 0xA3, 0x03, 0x23, 0x43, 0x63, 0xC3,
+                 0xE3},
+     .reads = {{2, 5}}},
+    {.opcodes = {0x11, 0x31, 0x51, 0x71, 0xB1, 0xD1, 0xF1, 0xB3}, .reads = {{2, 4}, {3, 5}}},
+    {.opcodes = {0x13, 0x33, 0x53, 0x73, 0xD3, 0xF3}, .reads = {{5, 4}, {6, 5}}},
+    {.opcodes = {0x91, 0x93}, .reads = {{5, 4}}},
+    {.opcodes = {0xD6, 0xD7}, .reads = {{2, 3}}},
+    {.opcodes = {0x6C}, .reads = {{3, 3}, {3, 4}}},
+    {.opcodes = {0x00}, .reads = {{7, 6}, {7, 5}}},
+};
+
+const std::vector<moved_read> &moved_reads_of(int op) {
+  static const std::vector<moved_read> none;
+  for (const moved_reads &m : moved_read_table)
+    if (std::find(m.opcodes.begin(), m.opcodes.end(), op) != m.opcodes.end()) return m.reads;
+  return none;
+}
+
+// The recorded cycle of a call at +k; used marks the listed reads already taken.
+size_t recorded_cycle(const std::vector<moved_read> &moved, bool write, uint32_t k,
+                      uint32_t *used) {
+  if (write) return k - 1;
+  for (size_t i = 0; i < moved.size(); i++) {
+    if (moved[i].offset != k || (*used & (1u << i))) continue;
+    *used |= 1u << i;
+    return moved[i].cycle;
+  }
+  return k;
 }
 
 uint8_t initial_byte(const singlestep_case &t, uint16_t addr) {
@@ -97,7 +134,6 @@ bool jsr_overwrites_operand(int op, const singlestep_case &t) {
 
 struct totals {
   long cases = 0, noop_read_added = 0, skipped_jsr = 0;
-  std::set<int> differing;
 };
 totals all;
 
@@ -130,8 +166,8 @@ TEST_P(SingleStep, MatchesRecordedCases) {
   flat_bus_install();
   std::vector<bus_access> &log = flat_bus_log();
   const bool rmw = maincpu_opcode_write_cycles[op] == 2 && op != 0x20;
-  const bool loose_timing = timed_differently().count(op) != 0;
-  int failures = 0, noop_added = 0, jsr_skipped = 0, timing = 0;
+  const std::vector<moved_read> &moved = moved_reads_of(op);
+  int failures = 0, noop_added = 0, jsr_skipped = 0;
   std::vector<singlestep_cycle> fixed;
 
   for (const singlestep_case &t : cases) {
@@ -183,12 +219,15 @@ TEST_P(SingleStep, MatchesRecordedCases) {
       if (main_ram[e.first] != e.second)
         why << " ram[" << e.first << "] " << int(main_ram[e.first]) << " != " << int(e.second);
 
-    // Handler calls: stores only to recorded addresses; with the cycle each is
-    // placed at (a read at +k in cycle k, a store at +k in cycle k-1).
+    // Handler calls: stores only to recorded addresses; each call equal in
+    // address, value and direction to its own recorded cycle (recorded_cycle).
+    uint32_t used = 0;
+    std::vector<bool> matched(cycles.size());
     for (const bus_access &a : log) {
       uint32_t k = a.clk - start;
       bool write = a.kind != 'r';
-      if (!write && k == 0) continue;  // an opcode fetch through the handlers
+      if (!write && k == 0 && static_cast<uint16_t>(a.addr - t.initial.pc) <= 2)
+        continue;  // an opcode fetch through the handlers
       if (write) {
         bool listed = std::any_of(t.final.ram.begin(), t.final.ram.end(),
                                   [&](auto &e) { return e.first == a.addr; });
@@ -198,20 +237,20 @@ TEST_P(SingleStep, MatchesRecordedCases) {
       }
       if (jam_opcode(op)) continue;
       char kind = write ? 'w' : 'r';
-      size_t idx = write ? k - 1 : k;
-      bool at_cycle = idx < cycles.size() && cycles[idx].addr == a.addr &&
-                      cycles[idx].kind == kind && cycles[idx].value == a.value;
-      if (at_cycle) continue;
-      bool anywhere = std::any_of(cycles.begin(), cycles.end(), [&](const singlestep_cycle &c) {
-        return c.addr == a.addr && c.kind == kind && c.value == a.value;
-      });
-      if (!anywhere)
-        why << " access " << kind << " " << a.addr << "=" << int(a.value) << " at +" << k
-            << " not in the recorded cycles";
-      else if (!loose_timing)
-        why << " access " << kind << " " << a.addr << " at +" << k << " is in another cycle";
-      else
-        timing++;
+      size_t idx = recorded_cycle(moved, write, k, &used);
+      char mine[32], recorded[48] = "nothing";
+      std::snprintf(mine, sizeof mine, "%c $%04X=$%02X", kind, a.addr, a.value);
+      if (idx < cycles.size()) {
+        const singlestep_cycle &c = cycles[idx];
+        if (c.addr == a.addr && c.kind == kind && c.value == a.value && !matched[idx]) {
+          matched[idx] = true;
+          continue;
+        }
+        std::snprintf(recorded, sizeof recorded, "%c $%04X=$%02X%s", c.kind, c.addr, c.value,
+                      matched[idx] ? " (matched before)" : "");
+      }
+      why << " access " << mine << " at +" << k << ": recorded cycle " << idx << " has "
+          << recorded;
     }
     for (auto &e : t.initial.ram) main_ram[e.first] = 0;
     for (auto &e : t.final.ram) main_ram[e.first] = 0;
@@ -227,9 +266,6 @@ TEST_P(SingleStep, MatchesRecordedCases) {
   all.skipped_jsr += jsr_skipped;
   if (jsr_skipped)
     std::printf("[singlestep] opcode $%02X: %d cases skipped by rule\n", op, jsr_skipped);
-  if (loose_timing)
-    std::printf("[singlestep] opcode $%02X: %d accesses at another cycle than recorded\n", op,
-                timing);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOpcodes, SingleStep, testing::Range(0, 256),
