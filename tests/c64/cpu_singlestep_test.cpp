@@ -124,16 +124,24 @@ const std::vector<singlestep_cycle> &expected_cycles(int op, const singlestep_ca
   return *fixed;
 }
 
-// JSR whose pushes land on its own high operand byte: this CPU has the operand
-// bytes in hand before the instruction starts, the recorded part reads it after.
+// The program counter after the instruction. A JSR whose pushes land on its own
+// high operand byte jumps, on this CPU, to the address the operand held before
+// the pushes, since the operand bytes are in hand before the instruction starts;
+// the recorded bus fetches the high byte after the pushes and jumps into the
+// page of the pushed byte. Everything else in those cases is as recorded.
 bool jsr_overwrites_operand(int op, const singlestep_case &t) {
   if (op != 0x20) return false;
   uint16_t operand = static_cast<uint16_t>(t.initial.pc + 2);
   return operand == 0x100 + t.initial.sp || operand == 0x100 + ((t.initial.sp - 1) & 0xFF);
 }
+uint16_t expected_pc(int op, const singlestep_case &t) {
+  if (!jsr_overwrites_operand(op, t)) return t.final.pc;
+  return static_cast<uint16_t>(initial_byte(t, static_cast<uint16_t>(t.initial.pc + 1)) |
+                               (initial_byte(t, static_cast<uint16_t>(t.initial.pc + 2)) << 8));
+}
 
 struct totals {
-  long cases = 0, noop_read_added = 0, skipped_jsr = 0;
+  long cases = 0, noop_read_added = 0, jsr_before_pushes = 0;
 };
 totals all;
 
@@ -143,8 +151,8 @@ class SummaryPrinter : public testing::Environment {
     if (all.cases == 0) return;
     std::printf(
         "[singlestep] %ld cases; the documented NOOP read added to the recorded cycles: %ld "
-        "(NOOP abs, abs,X); skipped, operand read before the pushes: %ld (JSR)\n",
-        all.cases, all.noop_read_added, all.skipped_jsr);
+        "(NOOP abs, abs,X); JSR to its operand as before the pushes: %ld\n",
+        all.cases, all.noop_read_added, all.jsr_before_pushes);
   }
 };
 testing::Environment *const summary = testing::AddGlobalTestEnvironment(new SummaryPrinter);
@@ -167,18 +175,16 @@ TEST_P(SingleStep, MatchesRecordedCases) {
   std::vector<bus_access> &log = flat_bus_log();
   const bool rmw = maincpu_opcode_write_cycles[op] == 2 && op != 0x20;
   const std::vector<moved_read> &moved = moved_reads_of(op);
-  int failures = 0, noop_added = 0, jsr_skipped = 0;
+  int failures = 0, noop_added = 0, jsr_before = 0;
   std::vector<singlestep_cycle> fixed;
 
   for (const singlestep_case &t : cases) {
     if (failures >= 5) break;
-    if (jsr_overwrites_operand(op, t)) {
-      jsr_skipped++;
-      continue;
-    }
     for (auto &e : t.initial.ram) main_ram[e.first] = e.second;
     const std::vector<singlestep_cycle> &cycles = expected_cycles(op, t, &fixed);
     if (&cycles != &t.cycles) noop_added++;
+    const uint16_t pc_after = expected_pc(op, t);
+    if (jsr_overwrites_operand(op, t)) jsr_before++;
     cpu_registers &r = maincpu_registers;
     r.pc = t.initial.pc;
     r.a = t.initial.a;
@@ -205,7 +211,7 @@ TEST_P(SingleStep, MatchesRecordedCases) {
       if (r.pc != vec) why << " pc " << r.pc << " != reset vector " << vec;
       if (maincpu_clock != 6) why << " clock " << maincpu_clock << " != 6 after the reset";
     } else {
-      if (r.pc != t.final.pc) why << " pc " << r.pc << " != " << t.final.pc;
+      if (r.pc != pc_after) why << " pc " << r.pc << " != " << pc_after;
       uint32_t taken = maincpu_clock - start;
       if (taken != cycles.size()) why << " cycles " << taken << " != " << cycles.size();
     }
@@ -263,9 +269,7 @@ TEST_P(SingleStep, MatchesRecordedCases) {
   std::fclose(devnull);
   all.cases += static_cast<long>(cases.size());
   all.noop_read_added += noop_added;
-  all.skipped_jsr += jsr_skipped;
-  if (jsr_skipped)
-    std::printf("[singlestep] opcode $%02X: %d cases skipped by rule\n", op, jsr_skipped);
+  all.jsr_before_pushes += jsr_before;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOpcodes, SingleStep, testing::Range(0, 256),
