@@ -149,7 +149,9 @@ int vicii_raster_setup(int width_factor, int height_factor);
 int vicii_create_window(const char *title, int width, int height, const colour_palette *palette,
                         video_resize_callback callback);
 int vicii_window_resized(int width, int height);
-// The view rule for a window of w x h pixels.
+// The view for a window of w x h pixels: which buffer columns and lines it
+// shows and where in the window, centred on the 320 x 200 display window, and
+// which lines are drawn at all.
 void vicii_apply_view(int w, int h);
 void vicii_blit_view();
 // The end-of-frame output: whole view while forced, else the dirty rectangle.

@@ -145,7 +145,7 @@ void fetch_matrix_line() {
 }  // namespace
 
 void vicii_fetch_event(uint32_t late) {
-  // 1. The write cycles of the last instruction, which the processor makes even
+  // The write cycles of the last instruction, which the processor makes even
   // while the VIC-II holds the bus.
   bool window = false;
   uint32_t ws = 0, we = 0;

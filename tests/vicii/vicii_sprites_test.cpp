@@ -163,7 +163,7 @@ model_result paint_by_pixels(std::vector<uint8_t> row, const uint8_t *mask) {
 
 // Random lines of eight sprites of every shape, packed together and near
 // both ends of the line, over a random foreground: the painter gives the
-// pixel rules' row and collisions, and the collisions-only form the same
+// model's row and collisions, and the collisions-only form the same
 // sprite-sprite bits with the row untouched.
 TEST_F(SpritesTest, RandomLinesAsPixelByPixel) {
   uint32_t seed = 12345;
