@@ -1,6 +1,7 @@
 // The CIA's register store, read and peek handlers, with the ports, the
 // timer outputs on port B and the read-modify-write replay.
 #include "chips/cia.h"
+#include "core/clock_rewind.h"
 
 namespace {
 
@@ -202,10 +203,8 @@ void cia_register_store(cia_instance *cia, uint32_t addr, uint8_t value) {
   if (rmw && *rmw) {
     // The first write of a read-modify-write instruction, one cycle earlier.
     *rmw = 0;
-    uint32_t *clk = cia->wiring->cpu.clk;
-    (*clk)--;
-    cia_register_store(cia, addr, cia->last_read_value);
-    (*clk)++;
+    clock_rewind_run(cia->wiring->cpu.clk, 1,
+                     [&] { cia_register_store(cia, addr, cia->last_read_value); });
   }
   pre_access(cia, CIA_ACCESS_STORE);
   store(cia, addr & 0x0F, value);

@@ -4,7 +4,8 @@
 //
 // vicii_state.cpp:     the record `vicii` and the constant tables (vicii_chip.h)
 // vicii_changes.cpp:   vicii_queue_change, vicii_apply_list, the application rules
-//                      (vicii_by_pixel, vicii_by_column, vicii_by_sprite, vicii_next_line)
+//                      (vicii_int_by_pixel, vicii_int_by_column, vicii_ptr_by_column,
+//                      vicii_int_by_sprite, vicii_int_next_line, vicii_ptr_next_line)
 // vicii_registers.cpp: vicii_register_store, vicii_register_read, vicii_register_peek,
 //                      vicii_place_sprite_x, vicii_use_register_2f
 // vicii_memory.cpp:    vicii_colour_ram_store, vicii_colour_ram_read, vicii_colour_ram_seed,

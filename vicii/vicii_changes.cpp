@@ -1,4 +1,5 @@
-// The change lists and the application rules of the register stores.
+// The change lists and the application rules of the register stores (each
+// rule is set out at its declaration in vicii_internal.h).
 //
 // Bound: a list never holds more than VICII_CHANGE_LIST_SIZE entries, whatever
 // is stored. (1) A change whose position equals that of entries already at the

@@ -79,7 +79,7 @@ struct vicii_chip {
   int32_t xscroll;            // $D016 bits 0-2, as drawing uses it
   int32_t yscroll;            // $D011 bits 0-2, for the bad-line condition
   int32_t video_mode;         // ECM*4 + BMM*2 + MCM of the registers; -1 before set-up
-  int32_t draw_mode;          // the mode drawing uses (column rule)
+  int32_t draw_mode;          // the mode drawing uses (a change counts from the store's column)
   int32_t bg_hidden;          // the mode does not show $D021 (2, 5, 6, 7)
   int32_t bg_fill;            // colour behind the graphics
   int32_t bg_colour;          // $D021 low nibble
@@ -169,5 +169,6 @@ struct vicii_dma_table {
 };
 extern const vicii_dma_table vicii_sprite_dma_table;
 
-// The row of a DMA mask built by the DMA rule (what the table holds).
+// The row of a DMA mask as the table holds it (how runs of sprites become
+// steps: build_row in vicii_state.cpp).
 void vicii_dma_table_row(int mask, vicii_dma_step row[4]);

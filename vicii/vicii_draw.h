@@ -109,9 +109,6 @@ struct vicii_raster_state {
   vicii_mode_renderers mode_table[9];
   vicii_cache_line line_cache[VICII_LINES_PER_FRAME];
   uint8_t fg_mask[VICII_MASK_SIZE];
-  uint8_t empty_fg_mask[VICII_MASK_SIZE];
-  uint8_t sprite_occupancy[480];  // line x -48 .. 431
-  uint8_t scratch_line[480];      // line x -48 .. 431, never shown
 
   uint64_t cache_hits;  // statistics, not saved: cached lines found unchanged
 };
@@ -124,6 +121,9 @@ extern uint16_t vicii_mc_pair_source[4][2][256];  // pair position, cell kind, p
 extern uint16_t vicii_mc_fg_mask[2][256];
 extern uint8_t vicii_pair_any_mask[256];
 extern uint32_t vicii_bit_doubler[65536];
+extern uint16_t vicii_pair_doubler[256];     // each bit pair twice: 4 pairs to 8
+// The pixels of a bit pattern (bit 7 first) as bytes in memory order, $FF per set bit.
+extern uint64_t vicii_pixel_byte_mask[256];
 void vicii_build_colour_tables();
 
 // ---- renderers ----
@@ -149,7 +149,9 @@ int vicii_raster_setup(int width_factor, int height_factor);
 int vicii_create_window(const char *title, int width, int height, const colour_palette *palette,
                         video_resize_callback callback);
 int vicii_window_resized(int width, int height);
-// The view rule for a window of w x h pixels.
+// The view for a window of w x h pixels: which buffer columns and lines it
+// shows and where in the window, centred on the 320 x 200 display window, and
+// which lines are drawn at all.
 void vicii_apply_view(int w, int h);
 void vicii_blit_view();
 // The end-of-frame output: whole view while forced, else the dirty rectangle.

@@ -1,5 +1,7 @@
 // The drawing's state record and the lookup tables of the renderers and the
 // sprite painter; every table entry is computed from its index alone.
+#include <cstring>
+
 #include "vicii/vicii_draw.h"
 
 vicii_raster_state vicii_raster;
@@ -9,6 +11,8 @@ uint16_t vicii_mc_pair_source[4][2][256];
 uint16_t vicii_mc_fg_mask[2][256];
 uint8_t vicii_pair_any_mask[256];
 uint32_t vicii_bit_doubler[65536];
+uint16_t vicii_pair_doubler[256];
+uint64_t vicii_pixel_byte_mask[256];
 
 void vicii_build_colour_tables() {
   for (int i = 0; i < 4096; i++) {
@@ -39,5 +43,16 @@ void vicii_build_colour_tables() {
     for (int b = 0; b < 16; b++)
       if (i & (1u << b)) v |= 3u << (2 * b);
     vicii_bit_doubler[i] = v;
+  }
+  for (int p = 0; p < 256; p++) {
+    uint16_t v = 0;
+    for (int j = 0; j < 4; j++) {
+      const uint16_t pair = static_cast<uint16_t>((p >> (6 - 2 * j)) & 3);
+      v = static_cast<uint16_t>(v | ((pair << 2 | pair) << (12 - 4 * j)));
+    }
+    vicii_pair_doubler[p] = v;
+    uint8_t bytes[8];
+    for (int k = 0; k < 8; k++) bytes[k] = ((p << k) & 0x80) ? 0xFF : 0x00;
+    std::memcpy(&vicii_pixel_byte_mask[p], bytes, sizeof bytes);
   }
 }

@@ -1,6 +1,8 @@
 // Helpers shared by the VIC-II's files: clock arithmetic and the application
-// rules of the register stores (at once, at a pixel, at a column, by the sprite rule or
-// from the next line).
+// rules of the register stores, which say where in the drawing of the line a
+// stored value first counts: at once, at a pixel, at a column, by the sprite
+// or from the next line. Every rule makes the change at once while a frame
+// is skipped (nothing is drawn).
 #pragma once
 #include <cstdint>
 
@@ -20,15 +22,22 @@ void vicii_queue_change(vicii_change_list *list, int32_t position, int32_t kind,
 // Applies every entry in order and empties the list.
 void vicii_apply_list(vicii_change_list *list);
 
-// Pixel rule into `list` (bg_changes or border_changes).
+// Pixel rule: a store in cycle c counts from raster x 8c - 104 on. At once
+// when that x is 0 or less; queued at x into `list` (bg_changes or
+// border_changes) up to x 383, so that the line's drawing switches there;
+// from the next line beyond it.
 void vicii_int_by_pixel(vicii_change_list *list, int32_t *target, int32_t value, int32_t cycle);
-// Column rule.
+// Column rule: a store in cycle c counts from character column c - 15 on. At
+// once up to column 0; queued into column_changes at the column up to column
+// 39, so that the foreground drawing switches there; from the next line beyond.
 void vicii_int_by_column(int32_t *target, int32_t value, int32_t cycle);
 void vicii_ptr_by_column(const uint8_t **target, const uint8_t *value, int32_t cycle);
 // From the next line (at once while the frame is skipped).
 void vicii_int_next_line(int32_t *target, int32_t value);
 void vicii_ptr_next_line(const uint8_t **target, const uint8_t *value);
-// Sprite rule for a field of sprite n.
+// Sprite rule for a field of sprite n: sprites are painted whole at the end
+// of the line, so a store counts for this line when the sprite starts at or
+// right of the store's raster x, and from the next line otherwise.
 void vicii_int_by_sprite(int n, int32_t *target, int32_t value, int32_t cycle);
 
 // The mode change with mode m at that cycle.

@@ -23,7 +23,7 @@ inline void fill(int32_t x1, int32_t x2, int32_t colour) {
   std::memset(R.line_ptr + x1, colour, static_cast<size_t>(x2 - x1 + 1));
 }
 
-// Step N: apply the queued changes of the line without drawing.
+// Applies the queued changes of the line without drawing.
 void apply_without_drawing() {
   if (!vicii.changes_pending) return;
   vicii_apply_list(&vicii.bg_changes);
@@ -54,7 +54,7 @@ inline void apply_entry(const vicii_change &c) {
     *static_cast<const uint8_t **>(c.target) = reinterpret_cast<const uint8_t *>(c.value);
 }
 
-// Step B: a line all in the border.
+// A line all in the border.
 void draw_all_border(vicii_cache_line &rec, int32_t line) {
   const bool flipping = R.window && R.window->page_flipping;
   if (vicii.changes_pending) {
@@ -80,7 +80,7 @@ void draw_all_border(vicii_cache_line &rec, int32_t line) {
   vicii_sprite_collisions_only();
 }
 
-// Step C: a line with changes inside it.
+// A line with changes inside it.
 void draw_with_changes(vicii_cache_line &rec, int32_t line) {
   const vicii_change_list &bg = vicii.bg_changes;
   int32_t x = 0;
@@ -117,7 +117,7 @@ void draw_with_changes(vicii_cache_line &rec, int32_t line) {
   vicii.changes_pending = 0;
 }
 
-// Step F: a full line.
+// A full line.
 void draw_full(vicii_cache_line &rec, int32_t line) {
   const int32_t xs = vicii.xscroll;
   fill(32, 31 + xs, vicii.bg_fill);
@@ -144,7 +144,7 @@ void draw_full(vicii_cache_line &rec, int32_t line) {
   }
 }
 
-// Step S: sequencer bookkeeping at the end of lines 16-287.
+// The sequencer's bookkeeping at the end of lines 16-287.
 void sequencer_bookkeeping() {
   if (!vicii.idle_state) vicii.vc = (vicii.vc + vicii.vc_inc) & 0x3FF;
   vicii.vc_inc = 40;
@@ -167,7 +167,7 @@ void sequencer_bookkeeping() {
   if (vicii.raster_line == 48) vicii.den_seen = vicii.blank ? 0 : 1;
 }
 
-// Step E: the end of the frame.
+// The end of the frame.
 void end_frame() {
   vicii.raster_line = 0;
   vicii.vcbase = 0;
@@ -186,7 +186,9 @@ void raise_collision(uint32_t bit) {
   }
 }
 
-// Steps 5-10 for a line 16..287 of a drawn frame.
+// A line 16..287 of a drawn frame: drawn all in the border, with its changes,
+// through the line cache or in full; a line that is not shown only finds its
+// collisions and applies its changes.
 void draw_line(int32_t line) {
   if (!R.frame_buffer || line < R.first_shown_line || line > R.last_shown_line) {
     vicii_sprite_collisions_only();
@@ -221,7 +223,7 @@ void vicii_line_end_event(uint32_t) {
   else if (line == vicii.display_last_line)
     vicii.vborder = 1;
   if (line < VICII_FIRST_DRAWN_LINE || line > VICII_LAST_DRAWN_LINE) {
-    // Step U: an undrawn line.
+    // A line outside 16..287, never drawn.
     if (!vicii.skip_frame) vicii_sprite_collisions_only();
     apply_without_drawing();
     vicii.raster_line++;
@@ -236,7 +238,7 @@ void vicii_line_end_event(uint32_t) {
       draw_line(line);
     sequencer_bookkeeping();
   }
-  // Step Z: the common end.
+  // The end of every line.
   vicii_apply_list(&vicii.next_line_changes);
   vicii.left_border_open = vicii.right_border_opened;
   vicii.right_border_opened = 0;

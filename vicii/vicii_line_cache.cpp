@@ -32,7 +32,7 @@ struct sprite_range {
   }
 };
 
-// Step 2: the record's sprite slots against the live sprites.
+// The record's sprite slots against the live sprites.
 sprite_range update_sprite_slots(vicii_cache_line &rec) {
   sprite_range range;
   rec.sprites_shown = 0;

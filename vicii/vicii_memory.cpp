@@ -90,11 +90,12 @@ void vicii_select_ram(uint8_t *ram) {
 
 void vicii_recompute_pointers(int cycle) {
   const uint32_t d018 = static_cast<uint32_t>(vicii.regs[0x18]);
-  // 1. Screen.
+  // The video matrix (the sprite pointers are its last 8 bytes).
   const uint32_t s = ((d018 & 0xF0) * 64 + vicii.bank_base) & 0xFFFF;
   const uint8_t *screen =
       (s & 0x7000) == 0x1000 ? chargen() + (s & 0x800) : vicii.ram_base + s;
-  // 2. Characters.
+  // The character generator: the character ROM at $1000-$1FFF of banks 0 and 2;
+  // in Ultimax mode the top 4 KB of ROMH at $3000-$3FFF of every bank.
   const uint32_t k = ((d018 & 0x0E) * 1024 + vicii.bank_base) & 0xFFFF;
   const uint8_t *chars;
   if (ultimax()) {
@@ -103,16 +104,17 @@ void vicii_recompute_pointers(int cycle) {
   } else {
     chars = (k & 0x7000) == 0x1000 ? chargen() + (k & 0x800) : vicii.ram_base + k;
   }
-  // 3. Bitmap.
+  // The bitmap.
   const uint8_t *bitmap = vicii.ram_base + ((vicii.bank_base + (d018 & 0x08) * 1024) & 0xFFFF);
   const uint8_t *bank = vicii.ram_base + vicii.bank_base;
-  // 4. Idle byte of a new bank.
+  // The idle byte of a new bank.
   if (vicii.idle_source != 0 && vicii.bank_base != vicii.last_bank_base) {
     const uint32_t offset = vicii.idle_source == 2 ? 0x39FF : 0x3FFF;
     vicii_int_by_column(&vicii.idle_byte, vicii.ram_base[(vicii.bank_base + offset) & 0xFFFF],
                         cycle);
   }
-  // 5.
+  // The pointers: at once for a store no later than column 0 (or while the frame
+  // is skipped), else each one that changed by the column rule (vicii_ptr_by_column).
   if (vicii.skip_frame || cycle - 15 <= 0) {
     vicii.screen_ptr = vicii.last_screen_ptr = screen;
     vicii.sprite_ptrs = vicii.last_sprite_ptrs = screen + 0x3F8;
@@ -139,7 +141,7 @@ void vicii_recompute_pointers(int cycle) {
       vicii.last_bank_ptr = bank;
     }
   }
-  // 6.
+  // The bank the idle byte was last taken from.
   vicii.last_bank_base = vicii.bank_base;
 }
 

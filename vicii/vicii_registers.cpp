@@ -52,11 +52,11 @@ void fetch_matrix_now(int32_t start, int32_t count, int32_t dummies) {
 
 void store_d011(uint8_t value, int32_t cycle) {
   const int32_t line = vicii.raster_line;
-  // 1. Compare bit 8.
+  // Bit 8 of the raster compare.
   vicii_update_raster_compare((vicii.raster_compare & 0xFF) | ((value & 0x80) << 1));
-  // 2. DEN in line 48.
+  // DEN seen in line 48 allows bad lines for the frame.
   if (line == 48 && (value & 0x10)) vicii.den_seen = 1;
-  // 3. The bad-line condition changes within the line.
+  // YSCROLL can make or unmake a bad line within the line.
   const int32_t new_yscroll = value & 7;
   if (new_yscroll != vicii.yscroll && line >= 48 && line <= 247) {
     const bool was = vicii.den_seen && (line & 7) == vicii.yscroll;
@@ -110,9 +110,10 @@ void store_d011(uint8_t value, int32_t cycle) {
       }
     }
   }
-  // 4.
+  // The new YSCROLL.
   vicii.yscroll = new_yscroll;
-  // 5. RSEL.
+  // RSEL: the display window's first and last line; a change inside a line where
+  // the window starts or ends sets or clears the vertical border at once.
   if ((value ^ vicii.regs[0x11]) & 0x08) {
     if (value & 0x08) {
       vicii.display_first_line = 51;
@@ -130,10 +131,10 @@ void store_d011(uint8_t value, int32_t cycle) {
         vicii.vborder = 1;
     }
   }
-  // 6.
+  // The register and the blanking (DEN clear).
   vicii.regs[0x11] = value;
   vicii.blank = (value & 0x10) ? 0 : 1;
-  // 7.
+  // The video mode from ECM, BMM and MCM.
   vicii_mode_change(((value & 0x60) | (vicii.regs[0x16] & 0x10)) / 16, cycle);
 }
 
@@ -241,7 +242,8 @@ void store_d01a(uint8_t value) {
   }
 }
 
-// Per-sprite flags of $D01B and $D01C by the sprite rule; only changed bits queue.
+// Per-sprite flags of $D01B and $D01C, each through vicii_int_by_sprite (in this
+// line for a sprite still to come, else from the next); only changed bits go there.
 void store_sprite_flags(int r, uint8_t value, int32_t cycle) {
   const int32_t changed = (value ^ vicii.regs[r]) & 0xFF;
   for (int i = 0; i < 8; i++) {

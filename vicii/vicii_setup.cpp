@@ -65,19 +65,19 @@ int vicii_setup_timing() {
     alarms_set_up = true;
     clock_guard_add_hook(&maincpu_clock_guard, vicii_clk_overflow_callback, nullptr);
   }
-  // Step 7: the mode from $D011 and $D016, every change at once.
+  // The mode from $D011 and $D016, every change at once.
   const int32_t skip = vicii.skip_frame;
   vicii.skip_frame = 1;
   vicii_mode_change(((vicii.regs[0x11] & 0x60) | (vicii.regs[0x16] & 0x10)) / 16, 0);
-  // Step 8.
+  // The memory pointers from $D018 and the bank.
   vicii_recompute_pointers(0);
   vicii.skip_frame = skip;
-  // Step 10.
+  // The clock guard rebases the clocks by whole frames.
   if (clock_guard_get_base(&maincpu_clock_guard) != 0)
     log_err(vicii.log, "Trying to override clk base!?  Code is broken.");
   else
     clock_guard_set_base(&maincpu_clock_guard, VICII_CYCLES_PER_FRAME);
-  // Step 11.
+  // $D011 as after power-on: display off, 24 rows, compare line 0.
   vicii_reset_display_window();
   return 0;
 }

@@ -215,7 +215,7 @@ void commit(const body &b, uint32_t fetch_base, int32_t fetch_step) {
   vicii.sprite_fetch_base_clk = fetch_base;
 }
 
-// Step 3 of the load: the state derived from the registers, every change at once.
+// After the commit: the state derived from the registers, every change at once.
 void rebuild_derived() {
   const int32_t *r = vicii.regs;
   const int32_t skip = vicii.skip_frame;

@@ -27,9 +27,12 @@ const int32_t vicii_crunch_table[64] = {
 
 namespace {
 
-// The rule: enabled sprites in index order; a sprite joins the previous run when
-// its index exceeds that run's last index by at most 2; a run a..b is the step
-// {2a, 2(b - a + 1) + 3, a, b}.
+// How a DMA mask becomes the steps of its row: the sprites with DMA in index
+// order form runs, a sprite joining the previous run when its index exceeds
+// that run's last index by at most 2 (the bus is not handed back for so short
+// a gap); a run a..b is the step {2a, 2(b - a + 1) + 3, a, b}: it begins 2a
+// cycles after cycle 54 and steals two cycles for each sprite number from a to
+// b and three more for taking the bus.
 constexpr void build_row(int mask, vicii_dma_step row[4]) {
   int n = 0;
   int first = -1, last = -1;
@@ -54,7 +57,7 @@ constexpr vicii_dma_table make_table() {
 
 }  // namespace
 
-// Constant-initialised at compile time from the rule.
+// Constant-initialised at compile time by build_row.
 constinit const vicii_dma_table vicii_sprite_dma_table = make_table();
 
 void vicii_dma_table_row(int mask, vicii_dma_step row[4]) { build_row(mask & 0xFF, row); }

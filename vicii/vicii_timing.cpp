@@ -1,6 +1,7 @@
 // The VIC-II's timing model: the catch-up protocol, the fetch
 // event that decides bad lines and sprite DMA and steals the processor's
 // cycles, the raster interrupt and the light-pen latch.
+#include "core/clock_rewind.h"
 #include "vicii/vicii_internal.h"
 
 // Called by the inline catch-up forms when an event is due (or for the
@@ -20,20 +21,20 @@ void vicii_catch_up_slow(uint32_t d) {
       if (!ran) return;
     }
   }
-  maincpu_clock -= d;
-  for (;;) {
-    bool ran = false;
-    if (maincpu_clock > vicii.fetch_clk) {
-      vicii_fetch_event(0);
-      ran = true;
+  clock_rewind_run(&maincpu_clock, d, [] {
+    for (;;) {
+      bool ran = false;
+      if (maincpu_clock > vicii.fetch_clk) {
+        vicii_fetch_event(0);
+        ran = true;
+      }
+      if (maincpu_clock >= vicii.draw_clk) {
+        vicii_line_end_event(maincpu_clock - vicii.draw_clk);
+        ran = true;
+      }
+      if (!ran) return;
     }
-    if (maincpu_clock >= vicii.draw_clk) {
-      vicii_line_end_event(maincpu_clock - vicii.draw_clk);
-      ran = true;
-    }
-    if (!ran) break;
-  }
-  maincpu_clock += d;
+  });
 }
 
 void vicii_sync_video(int n) {
@@ -144,7 +145,7 @@ void fetch_matrix_line() {
 }  // namespace
 
 void vicii_fetch_event(uint32_t late) {
-  // 1. The write cycles of the last instruction, which the processor makes even
+  // The write cycles of the last instruction, which the processor makes even
   // while the VIC-II holds the bus.
   bool window = false;
   uint32_t ws = 0, we = 0;

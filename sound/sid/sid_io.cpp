@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "c64/maincpu.h"
+#include "core/clock_rewind.h"
 #include "platform/mouse.h"
 #include "sound/sid/sid.h"
 #include "sound/sound.h"
@@ -33,9 +34,7 @@ void sid_io_store(uint16_t address, uint8_t value) {
   if (sid_sync_video) sid_sync_video(1 + static_cast<int>(maincpu_rmw_flag));
   if (maincpu_rmw_flag) {
     // A read-modify-write instruction stores its unmodified value one cycle earlier.
-    maincpu_clock--;
-    sound_sid_store(r, sid_last_read);
-    maincpu_clock++;
+    clock_rewind_run(&maincpu_clock, 1, [&] { sound_sid_store(r, sid_last_read); });
   }
   sound_sid_store(r, value);
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-// The name tables as the Part lists them: code (or low five bits) -> name.
+// The expected names, written out here apart from the converter's own tables:
+// control code (or a graphic's low five bits) -> name.
 const std::map<int, std::string> kControlNames = {
     {5, "wht"},   {8, "dish"}, {9, "ensh"},  {10, "\n"},   {12, "\f"},   {13, "\n"},
     {14, "swlc"}, {17, "down"}, {18, "rvon"}, {19, "home"}, {20, "del"}, {27, "esc"},

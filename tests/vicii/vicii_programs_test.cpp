@@ -2,7 +2,7 @@
 // machine, timing themselves with CIA1's timer A. Every expected value comes
 // from the chip's documented timing: 43 cycles per bad line and the sprite
 // DMA table, the raster IRQ at cycle 0 of its line, the $D011 bad-line start and
-// pixel rule of the register stores, and the 6510's cycle counts.
+// pixel at which a register store takes effect, and the 6510's cycle counts.
 #include <gtest/gtest.h>
 
 #include "c64/maincpu.h"

@@ -1,6 +1,6 @@
 #include <vector>
 // The VIC-II's tables and timing rules checked directly: the sprite DMA table
-// against the documented example rows, the overlap of the last instruction's
+// against rows worked out by hand, the overlap of the last instruction's
 // write cycles, the clock rebase in a frame with sprite DMA across its end,
 // and the bounded change lists.
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ struct row_example {
   std::vector<vicii_dma_step> steps;
 };
 
-TEST(ViciiDmaTable, MatchesThePartsExamples) {
+TEST(ViciiDmaTable, MasksGiveTheirRunsWithStartAndStolenCycles) {
   const row_example examples[] = {
       {0x01, {{0, 5, 0, 0}}},
       {0x03, {{0, 7, 0, 1}}},
