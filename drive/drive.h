@@ -28,3 +28,7 @@ int drive_snapshot_save(snap_file *file, int save_disks, int save_roms);
 int drive_snapshot_load(snap_file *file);
 int drive_register_resources();
 int drive_register_options();
+// A 256-byte sector of drive 0 or 1 decoded from, or encoded into, that
+// drive's GCR track data (a G64 image on its unit); 0 or -1.
+int drive_sector_from_gcr(int track, int sector, uint8_t *buffer, int drive);
+int drive_sector_to_gcr(int track, int sector, const uint8_t *buffer, int drive);
