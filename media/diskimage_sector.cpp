@@ -17,17 +17,31 @@ namespace {
 constexpr int FIRST_GCR_UNIT = 8;  // units 8 and 9 are drives 0 and 1
 constexpr int LAST_GCR_UNIT = 9;
 
-enum class sector_route { file, gcr, refused };
-
-sector_route route_of(int is_gcr, int unit) {
-  if (!is_gcr) return sector_route::file;
-  if (unit >= FIRST_GCR_UNIT && unit <= LAST_GCR_UNIT) return sector_route::gcr;
-  log_err(vdrive_log(), "G64 images can only be used on units 8 and 9.");
-  return sector_route::refused;
-}
+enum class sector_route { file, gcr };
 
 off_t block_offset(int block, int plain_image) {
   return static_cast<off_t>(block) * DISK_SECTOR_SIZE + (plain_image ? 0 : DISK_HEADER_SIZE);
+}
+
+// Where a sector lies: 0 with its route (the file offset for the file
+// route), -1 without an image or outside the geometry, -2 for a G64 image on
+// a unit without GCR data.
+int sector_place(int fd, int drive_type, int track, int sector, int plain_image, int is_gcr,
+                 int unit, sector_route *route, off_t *offset) {
+  if (fd < 0) return -1;
+  if (is_gcr) {
+    if (unit < FIRST_GCR_UNIT || unit > LAST_GCR_UNIT) {
+      log_err(vdrive_log(), "G64 images can only be used on units 8 and 9.");
+      return -2;
+    }
+    *route = sector_route::gcr;
+    return 0;
+  }
+  const int block = disk_image_ts_to_block(drive_type, track, sector);
+  if (block < 0) return -1;
+  *route = sector_route::file;
+  *offset = block_offset(block, plain_image);
+  return 0;
 }
 
 }  // namespace
@@ -50,23 +64,12 @@ ssize_t disk_image_write_at(int fd, const void *buf, size_t count, off_t offset)
 
 int disk_image_read_sector(int fd, int drive_type, uint8_t *buffer, int track, int sector,
                            int plain_image, int is_gcr, int unit) {
-  if (fd < 0) return -1;
-  switch (route_of(is_gcr, unit)) {
-    case sector_route::refused:
-      return -2;
-    case sector_route::gcr:
-      if (drive_sector_from_gcr(track, sector, buffer, unit - FIRST_GCR_UNIT) < 0) {
-        log_err(vdrive_log(), "Error reading from disk image.");
-        return -2;
-      }
-      return 0;
-    case sector_route::file:
-      break;
-  }
-  const int block = disk_image_ts_to_block(drive_type, track, sector);
-  if (block < 0) return -1;
-  if (disk_image_read_at(fd, buffer, DISK_SECTOR_SIZE, block_offset(block, plain_image)) <
-      DISK_SECTOR_SIZE) {
+  sector_route route;
+  off_t offset = 0;
+  const int rc = sector_place(fd, drive_type, track, sector, plain_image, is_gcr, unit, &route, &offset);
+  if (rc < 0) return rc;
+  if (route == sector_route::gcr ? drive_sector_from_gcr(track, sector, buffer, unit - FIRST_GCR_UNIT) < 0
+                                 : disk_image_read_at(fd, buffer, DISK_SECTOR_SIZE, offset) < DISK_SECTOR_SIZE) {
     log_err(vdrive_log(), "Error reading from disk image.");
     return -2;
   }
@@ -75,33 +78,26 @@ int disk_image_read_sector(int fd, int drive_type, uint8_t *buffer, int track, i
 
 int disk_image_write_sector(int fd, int drive_type, const uint8_t *buffer, int track, int sector,
                             int plain_image, int is_gcr, int unit) {
-  if (fd < 0) return -1;
-  switch (route_of(is_gcr, unit)) {
-    case sector_route::refused:
+  sector_route route;
+  off_t offset = 0;
+  const int rc = sector_place(fd, drive_type, track, sector, plain_image, is_gcr, unit, &route, &offset);
+  if (rc < 0) return rc;
+  if (route == sector_route::gcr) {
+    if (drive_sector_to_gcr(track, sector, buffer, unit - FIRST_GCR_UNIT) < 0) {
+      log_err(vdrive_log(), "Error writing disk image.");
       return -2;
-    case sector_route::gcr:
-      if (drive_sector_to_gcr(track, sector, buffer, unit - FIRST_GCR_UNIT) < 0) {
-        log_err(vdrive_log(), "Error writing disk image.");
-        return -2;
-      }
-      return 0;
-    case sector_route::file:
-      break;
+    }
+    return 0;
   }
-  const int block = disk_image_ts_to_block(drive_type, track, sector);
-  if (block < 0) return -1;
-  const ssize_t n = disk_image_write_at(fd, buffer, DISK_SECTOR_SIZE, block_offset(block, plain_image));
-  if (n < 0) {
-    log_err(vdrive_log(), "Cannot write T:%d S:%d: %s", track, sector, std::strerror(errno));
-    return -2;
-  }
-  if (n < DISK_SECTOR_SIZE) {
-    char text[64];
+  const ssize_t n = disk_image_write_at(fd, buffer, DISK_SECTOR_SIZE, offset);
+  if (n == DISK_SECTOR_SIZE) return 0;
+  char text[128];
+  if (n < 0)
+    std::snprintf(text, sizeof text, "%s", std::strerror(errno));
+  else
     std::snprintf(text, sizeof text, "only %d of %d bytes written", static_cast<int>(n), DISK_SECTOR_SIZE);
-    log_err(vdrive_log(), "Cannot write T:%d S:%d: %s", track, sector, text);
-    return -2;
-  }
-  return 0;
+  log_err(vdrive_log(), "Cannot write T:%d S:%d: %s", track, sector, text);
+  return -2;
 }
 
 int disk_image_error_info_io(uint8_t **error_bytes, int fd, int drive_type, int tracks,

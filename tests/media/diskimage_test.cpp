@@ -79,6 +79,23 @@ std::vector<uint8_t> pattern(int seed) {
   return b;
 }
 
+// What a plain image's description holds besides its version.
+struct plain_description {
+  int type_code, tracks, sides, error_info;
+  int d64, d71, d81;
+};
+
+void expect_description(const disk_image_file &d, const plain_description &e) {
+  EXPECT_EQ(d.type_code, e.type_code);
+  EXPECT_EQ(d.tracks, e.tracks);
+  EXPECT_EQ(d.sides, e.sides);
+  EXPECT_EQ(d.error_info, e.error_info);
+  EXPECT_EQ(d.is_d64, e.d64);
+  EXPECT_EQ(d.is_d71, e.d71);
+  EXPECT_EQ(d.is_d81, e.d81);
+  EXPECT_EQ(d.is_gcr, 0);
+}
+
 class DiskImageTest : public ::testing::Test {
  protected:
   // Writes data to a new file and opens it for reading and writing.
@@ -94,17 +111,17 @@ TEST_F(DiskImageTest, PlainImagesAreRecognisedBySizeAndBlockCount) {
   struct Case {
     size_t size;
     int result;
-    int d64, d71, d81;
-    int type_code, tracks, sides, error_info, letter;
+    plain_description expected;
+    int letter;
   } cases[] = {
-      {174848, 0, 1, 0, 0, 1, 35, 1, 0, 'A'},
-      {175531, 0, 1, 0, 0, 1, 35, 1, 1, 'A'},
-      {196608, 0, 1, 0, 0, 1, 40, 1, 0, 'A'},
-      {197376, 0, 1, 0, 0, 1, 40, 1, 1, 'A'},
-      {349696, 0, 0, 1, 0, 5, 70, 2, 0, 'A'},
-      {819200, 0, 0, 0, 1, 8, 80, 2, 0, 'D'},
-      {175000, -9, 0, 0, 0, 0, 0, 0, 0, 0},  // tried as a G64
-      {64, -9, 0, 0, 0, 0, 0, 0, 0, 0},
+      {174848, 0, {1, 35, 1, 0, 1, 0, 0}, 'A'},
+      {175531, 0, {1, 35, 1, 1, 1, 0, 0}, 'A'},
+      {196608, 0, {1, 40, 1, 0, 1, 0, 0}, 'A'},
+      {197376, 0, {1, 40, 1, 1, 1, 0, 0}, 'A'},
+      {349696, 0, {5, 70, 2, 0, 0, 1, 0}, 'A'},
+      {819200, 0, {8, 80, 2, 0, 0, 0, 1}, 'D'},
+      {175000, -9, {}, 0},  // tried as a G64
+      {64, -9, {}, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.size);
@@ -113,14 +130,7 @@ TEST_F(DiskImageTest, PlainImagesAreRecognisedBySizeAndBlockCount) {
     std::memset(&d, 0x7f, sizeof d);
     ASSERT_EQ(disk_image_identify(fd.get(), &d), c.result);
     if (c.result < 0) continue;
-    EXPECT_EQ(d.is_d64, c.d64);
-    EXPECT_EQ(d.is_d71, c.d71);
-    EXPECT_EQ(d.is_d81, c.d81);
-    EXPECT_EQ(d.is_gcr, 0);
-    EXPECT_EQ(d.type_code, c.type_code);
-    EXPECT_EQ(d.tracks, c.tracks);
-    EXPECT_EQ(d.sides, c.sides);
-    EXPECT_EQ(d.error_info, c.error_info);
+    expect_description(d, c.expected);
     EXPECT_EQ(d.format_letter, c.letter);
     EXPECT_EQ(d.version_major, 1);
     EXPECT_EQ(d.version_minor, 2);
@@ -538,13 +548,13 @@ TEST_F(DiskImageTest, ImagesMadeByCc1541) {
   struct Case {
     const char *name;
     std::vector<std::string> options;
-    int type_code, drive_type, tracks, sides, d64, d71, d81;
-    int bam_track, dir_sector, dos_letter, name_offset;
+    plain_description expected;
+    int drive_type, bam_track, dir_sector, dos_letter, name_offset;
   } cases[] = {
-      {"a.d64", {}, 1, 1541, 35, 1, 1, 0, 0, 18, 1, 'A', 144},
-      {"b.d64", {"-4"}, 1, 1541, 40, 1, 1, 0, 0, 18, 1, 'A', 144},
-      {"c.d71", {}, 5, 1571, 70, 2, 0, 1, 0, 18, 1, 'A', 144},
-      {"d.d81", {}, 8, 1581, 80, 2, 0, 0, 1, 40, 3, 'D', 4},
+      {"a.d64", {}, {1, 35, 1, 0, 1, 0, 0}, 1541, 18, 1, 'A', 144},
+      {"b.d64", {"-4"}, {1, 40, 1, 0, 1, 0, 0}, 1541, 18, 1, 'A', 144},
+      {"c.d71", {}, {5, 70, 2, 0, 0, 1, 0}, 1571, 18, 1, 'A', 144},
+      {"d.d81", {}, {8, 80, 2, 0, 0, 0, 1}, 1581, 40, 3, 'D', 4},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -554,14 +564,8 @@ TEST_F(DiskImageTest, ImagesMadeByCc1541) {
       Fd fd(open(path.c_str(), O_RDWR));
       disk_image_file d;
       ASSERT_EQ(disk_image_identify(fd.get(), &d), 0);
-      EXPECT_EQ(d.type_code, c.type_code);
+      expect_description(d, c.expected);
       EXPECT_EQ(disk_image_drive_type(d.type_code), c.drive_type);
-      EXPECT_EQ(d.tracks, c.tracks);
-      EXPECT_EQ(d.sides, c.sides);
-      EXPECT_EQ(d.error_info, 0);
-      EXPECT_EQ(d.is_d64, c.d64);
-      EXPECT_EQ(d.is_d71, c.d71);
-      EXPECT_EQ(d.is_d81, c.d81);
       const int plain = d.is_d64 | d.is_d71 | d.is_d81;
       // The header sector of the directory track as the tool wrote it.
       std::vector<uint8_t> bam(DISK_SECTOR_SIZE);
