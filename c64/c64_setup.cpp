@@ -24,6 +24,8 @@
 
 log_handle c64_log = LOG_NONE;
 
+// Each row: name, the Kernal address patched, the resume address, the bytes
+// expected there, the routine.
 const kernal_trap c64_serial_traps[] = {
     {"SerialListen", 0xED24, 0xEDAB, {0x20, 0x97, 0xEE}, trap_serial_listen},
     {"SerialSaListen", 0xED36, 0xEDAB, {0x78, 0x20, 0x8E}, trap_serial_listen},
@@ -76,14 +78,44 @@ void wire_machine() {
 
 // The main CPU's link for the monitor: its registers and the memory unit.
 const monitor_cpu_link maincpu_monitor_link = {
-    &maincpu_registers,         &maincpu_int_lines,          &maincpu_clock,
-    c64mem_monitor_bank_names,  c64mem_monitor_bank_number,  0,
-    c64mem_monitor_read,        c64mem_monitor_read_quiet,   c64mem_monitor_store,
-    c64mem_set_watch_mode,
+    .registers = &maincpu_registers,
+    .int_lines = &maincpu_int_lines,
+    .clk = &maincpu_clock,
+    .bank_list = c64mem_monitor_bank_names,
+    .bank_from_name = c64mem_monitor_bank_number,
+    .bank_number = 0,
+    .read = c64mem_monitor_read,
+    .read_quiet = c64mem_monitor_read_quiet,
+    .store = c64mem_monitor_store,
+    .set_watch_mode = c64mem_set_watch_mode,
 };
 
 const tape_kernal_locations tape_locations = {
-    0xB2, 0x90, 0x93, 0x029F, 0, 0xC1, 0xAE, 0x0277, 0xC6,
+    .buffer_pointer = 0xB2,
+    .status = 0x90,
+    .verify_flag = 0x93,
+    .irq_save = 0x029F,
+    .irq_value = 0,
+    .start_address = 0xC1,
+    .end_address = 0xAE,
+    .keyboard_buffer = 0x0277,
+    .keyboard_count = 0xC6,
+};
+
+const autostart_config autostart_kernal = {
+    .min_clock = 3 * C64_PAL_CYCLES_PER_SECOND,
+    .may_switch_true_drive = 1,
+    .blink_flag = 0xCC,
+    .screen_line_pointer = 0xD1,
+    .cursor_column = 0xD3,
+    .line_length = 0xD5,
+};
+
+const keybuf_locations keyboard_buffer = {
+    .buffer_address = 0x0277,
+    .count_address = 0xC6,
+    .buffer_size = 10,
+    .min_clock = C64_PAL_CYCLES_PER_SECOND,
 };
 
 }  // namespace
@@ -105,7 +137,7 @@ int c64_setup_machine() {
   tape_setup(&tape_locations, c64_tape_traps);
   datasette_setup();
   if (drive_init_units(C64_PAL_CYCLES_PER_SECOND, C64_NTSC_CYCLES_PER_SECOND) < 0) return -1;
-  if (autostart_setup(3 * C64_PAL_CYCLES_PER_SECOND, 1, 0xCC, 0xD1, 0xD3, 0xD5) < 0) return -1;
+  if (autostart_setup(autostart_kernal) < 0) return -1;
   if (vicii_setup() == nullptr) return -1;
   vicii_connect_hooks();
   vicii_use_register_2f(0);
@@ -118,7 +150,7 @@ int c64_setup_machine() {
   mon_setup(&maincpu_monitor_link, nullptr, nullptr);
   pacer_setup(C64_FRAMES_PER_SECOND, C64_PAL_CYCLES_PER_SECOND, c64_frame_hook);
   sound_setup(C64_PAL_CYCLES_PER_SECOND, C64_CYCLES_PER_FRAME);
-  keybuf_setup(0x0277, 0xC6, 10, C64_PAL_CYCLES_PER_SECOND);
+  keybuf_setup(keyboard_buffer);
   // The machine's menus and the mouse driver come with the window's user
   // interface (c64menu_setup, mouse_setup).
   return 0;

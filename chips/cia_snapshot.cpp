@@ -222,8 +222,12 @@ int cia_snapshot_load(cia_instance *cia, snap_file *file) {
   snap_module *m = snap_module_find(file, cia->wiring->name, &major, &minor);
   if (!m) return -1;
   if (major != MAJOR) {
-    log_err(cia->log, "Snapshot module version (%d.%d) newer than %d.%d.", major, minor, MAJOR,
-            MINOR);
+    if (major > MAJOR)
+      log_err(cia->log, "Snapshot module version (%d.%d) newer than %d.%d.", major, minor, MAJOR,
+              MINOR);
+    else
+      log_err(cia->log, "Snapshot module version (%d.%d) older than %d.%d is not supported.",
+              major, minor, MAJOR, MINOR);
     snap_module_end(m);
     return -1;
   }

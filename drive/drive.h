@@ -5,7 +5,7 @@
 // drive_core.cpp: drive_init_units, drive_insert_image, drive_remove_image,
 //                 drive_reset_both, drive_per_frame, drive_prevent_clk_overflow,
 //                 drive_catch_up_all, drive_snapshot_save, drive_snapshot_load,
-//                 drive_register_resources, drive_register_options
+//                 drive_register_resources, drive_register_options, drive_is_enabled
 #pragma once
 #include <cstdint>
 
@@ -26,6 +26,8 @@ void drive_catch_up_all(uint32_t main_clock);
 // The module "DRIVE" and those of the enabled drives; 0 or -1.
 int drive_snapshot_save(snap_file *file, int save_disks, int save_roms);
 int drive_snapshot_load(snap_file *file);
+// 1 while hardware-level drive 0 (unit 8) or 1 (unit 9) runs its own processor.
+int drive_is_enabled(int drive);
 int drive_register_resources();
 int drive_register_options();
 // A 256-byte sector of drive 0 or 1 decoded from, or encoded into, that

@@ -18,6 +18,8 @@ int drive_remove_image(disk_image *, int) { return 0; }
 
 void drive_reset_both() {}
 
+int drive_is_enabled(int) { return 0; }
+
 void drive_per_frame() {}
 
 void drive_prevent_clk_overflow(uint32_t, int drive) {

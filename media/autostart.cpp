@@ -9,21 +9,14 @@ namespace {
 
 log_handle autostart_log = LOG_NONE;
 
-struct kernal_locations {
-  uint32_t min_clock;
-  int may_switch_true_drive;
-  uint16_t blink_flag, screen_line_pointer, cursor_column, line_length;
-};
-kernal_locations locations = {};
+autostart_config locations = {};
 
 }  // namespace
 
-int autostart_setup(uint32_t min_clock, int may_switch_true_drive, uint16_t blink_flag,
-                    uint16_t screen_line_pointer, uint16_t cursor_column, uint16_t line_length) {
+int autostart_setup(const autostart_config &config) {
   if (autostart_log == LOG_NONE) autostart_log = log_source_open("AUTOSTART");
   if (autostart_log == LOG_NONE) return -1;
-  locations = {min_clock, may_switch_true_drive, blink_flag, screen_line_pointer, cursor_column,
-               line_length};
+  locations = config;
   return 0;
 }
 

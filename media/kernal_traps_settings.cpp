@@ -1,15 +1,7 @@
-// The NoTraps setting and its options. No trap table is installed yet, so
-// lifting or installing the traps has nothing to change in the Kernal image.
+// The NoTraps setting and its options.
 #include "core/cmdline.h"
 #include "core/resources.h"
 #include "media/kernal_traps.h"
-
-int kernal_traps_no_traps = 0;
-
-int kernal_traps_set_disabled(int value) {
-  kernal_traps_no_traps = value;
-  return 0;
-}
 
 namespace {
 

@@ -4,16 +4,10 @@
 
 namespace {
 
-struct keybuf_locations {
-  uint16_t buffer_address, count_address;
-  int buffer_size;
-  uint32_t min_clock;
-};
 keybuf_locations locations = {};
 
 }  // namespace
 
-void keybuf_setup(uint16_t buffer_address, uint16_t count_address, int buffer_size,
-                  uint32_t min_clock) {
-  locations = {buffer_address, count_address, buffer_size, min_clock};
+void keybuf_setup(const keybuf_locations &where) {
+  locations = where;
 }

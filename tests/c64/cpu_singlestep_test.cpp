@@ -1,11 +1,10 @@
 // The main CPU on the flat test map against the per-opcode single-instruction
-// sets: final registers, memory and cycle count for every case, and the handler
-// calls against the recorded bus cycles where this CPU places them alike.
+// sets: final registers, memory and cycle count for every case, and every handler
+// call against the recorded bus cycle it stands for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <sstream>
 
 #include "c64/maincpu.h"
@@ -17,10 +16,20 @@
 
 namespace {
 
-// Cases that the data holds wrongly (its SOURCES.md): the SH* stores with a page
-// crossing (the data keeps the carried address and takes H from it), and the
-// cycles of NOOP abs and abs,X (the data has no read of the operand).
-bool sh_store(int op) { return op == 0x93 || op == 0x9B || op == 0x9C || op == 0x9E || op == 0x9F; }
+// The SH* stores with a page crossing ($93 $9B $9C $9E $9F) are listed in the
+// data's SOURCES.md as wrong against the documented NMOS behaviour, where the
+// value takes the high byte of the base address + 1 and also replaces the high
+// byte of the target. This CPU does what the data does: it stores to the carried
+// address the register(s) AND (high byte of the carried address + 1). So these
+// cases are checked like all others.
+//
+// The NOOPs with an absolute operand are the data's other known fault, and this
+// CPU does not share it: it has the documented read that the data leaves out.
+// NOOP abs ($0C) reads the absolute address at +3 and takes 4 cycles (the data:
+// 3 cycles, no read). NOOP abs,X ($1C $3C $5C $7C $DC $FC) with a page crossing
+// makes the dummy read of the un-carried address at +3, as the data has it, and
+// then reads the carried address at +4 in a 5th cycle that the data leaves out
+// (the data always has 4 cycles). expected_cycles adds that read.
 bool noop_abs(int op) {
   return op == 0x0C || op == 0x1C || op == 0x3C || op == 0x5C || op == 0x7C || op == 0xDC ||
          op == 0xFC;
@@ -29,51 +38,110 @@ bool jam_opcode(int op) {
   return (op & 0x1F) == 0x12 || op == 0x02 || op == 0x22 || op == 0x42 || op == 0x62;
 }
 
-// Opcodes whose handler calls this CPU makes at other cycles than the data:
-// the indirect modes read their operand right after the pointer (the data reads
-// it in the last cycles), DEC and DCP zp,X read through the tables at +2, JMP
-// (abs) reads both pointer bytes at +3, BRK reads its vector at +7, high byte first.
-const std::set<int> &timed_differently() {
-  static const std::set<int> ops = [] {
-    std::set<int> s;
-    for (int row = 0; row < 16; row++) {
-      s.insert(row * 16 + 0x1);  // (zp,X) and (zp),Y reads and stores
-      s.insert(row * 16 + 0x3);
-    }
-    s.erase(0x81);  // STA (zp,X): the store is at the end in both
-    s.erase(0x83);  // SAX (zp,X)
-    s.insert(0xD6);
-    s.insert(0xD7);
-    s.insert(0x6C);
-    s.insert(0x00);
-    return s;
-  }();
-  return ops;
+// Where a handler call of this CPU lies among the recorded bus cycles. By default
+// a read made at +k is recorded cycle k and a store made at +k is cycle k-1 (the
+// store's clock is the end of its cycle). The reads listed here are made at other
+// offsets, where this CPU's access timing puts them: it takes zero-page pointers
+// straight from RAM, so the read through an (zp,X) or (zp),Y pointer comes without
+// the pointer's cycles before it (3 and 2 cycles early); the (zp),Y stores and
+// read-modify-writes make their dummy read and read one cycle late; DEC and DCP
+// zp,X read one cycle early, in the cycle of the dummy read of the base; JMP (abs)
+// reads both pointer bytes at one offset and BRK both vector bytes after its 7
+// cycles. Each listed read is compared, address, value and direction, with the
+// recorded cycle given; two reads at one offset are taken in the order this CPU
+// makes them.
+//   (zp,X) reads and read-modify-writes  read at +2: cycle 5
+//   (zp),Y reads                         read at +2: cycle 4; on a page crossing
+//                                        the dummy read at +2: cycle 4, the read at +3: cycle 5
+//   (zp),Y read-modify-writes            dummy read at +5: cycle 4; read at +6: cycle 5
+//   (zp),Y stores (STA, SHA)             dummy read at +5: cycle 4
+//   DEC and DCP zp,X                     read at +2: cycle 3
+//   JMP (abs)                            pointer low byte at +3: cycle 3; high byte at +3: cycle 4
+//   BRK                                  vector high byte at +7: cycle 6; low byte at +7: cycle 5
+// Every store and every other read is where the default puts it.
+struct moved_read {
+  uint32_t offset;  // +k of the call
+  uint32_t cycle;   // the recorded cycle it is compared with
+};
+struct moved_reads {
+  std::vector<int> opcodes;
+  std::vector<moved_read> reads;
+};
+const moved_reads moved_read_table[] = {
+    {.opcodes = {0x01, 0x21, 0x41, 0x61, 0xA1, 0xC1, 0xE1, 0xA3, 0x03, 0x23, 0x43, 0x63, 0xC3,
+                 0xE3},
+     .reads = {{2, 5}}},
+    {.opcodes = {0x11, 0x31, 0x51, 0x71, 0xB1, 0xD1, 0xF1, 0xB3}, .reads = {{2, 4}, {3, 5}}},
+    {.opcodes = {0x13, 0x33, 0x53, 0x73, 0xD3, 0xF3}, .reads = {{5, 4}, {6, 5}}},
+    {.opcodes = {0x91, 0x93}, .reads = {{5, 4}}},
+    {.opcodes = {0xD6, 0xD7}, .reads = {{2, 3}}},
+    {.opcodes = {0x6C}, .reads = {{3, 3}, {3, 4}}},
+    {.opcodes = {0x00}, .reads = {{7, 6}, {7, 5}}},
+};
+
+const std::vector<moved_read> &moved_reads_of(int op) {
+  static const std::vector<moved_read> none;
+  for (const moved_reads &m : moved_read_table)
+    if (std::find(m.opcodes.begin(), m.opcodes.end(), op) != m.opcodes.end()) return m.reads;
+  return none;
 }
 
-bool page_crossing(int op, const singlestep_case &t) {
-  auto mem = [&](uint16_t a) -> int {
-    for (auto &e : t.initial.ram)
-      if (e.first == a) return e.second;
-    return 0;
-  };
-  int lo = mem(static_cast<uint16_t>(t.initial.pc + 1));
-  int idx = (op == 0x9C) ? t.initial.x : t.initial.y;
-  if (op == 0x93) lo = mem(static_cast<uint16_t>(lo));
-  return lo + idx > 0xFF;
+// The recorded cycle of a call at +k; used marks the listed reads already taken.
+size_t recorded_cycle(const std::vector<moved_read> &moved, bool write, uint32_t k,
+                      uint32_t *used) {
+  if (write) return k - 1;
+  for (size_t i = 0; i < moved.size(); i++) {
+    if (moved[i].offset != k || (*used & (1u << i))) continue;
+    *used |= 1u << i;
+    return moved[i].cycle;
+  }
+  return k;
 }
 
-// JSR whose pushes land on its own high operand byte: this CPU has the operand
-// bytes in hand before the instruction starts, the recorded part reads it after.
+uint8_t initial_byte(const singlestep_case &t, uint16_t addr) {
+  for (auto &e : t.initial.ram)
+    if (e.first == addr) return e.second;
+  return 0;
+}
+
+// The recorded cycles with the NOOP read the data leaves out (see above); the
+// value read is the byte in memory, which the NOOP does not change.
+const std::vector<singlestep_cycle> &expected_cycles(int op, const singlestep_case &t,
+                                                     std::vector<singlestep_cycle> *fixed) {
+  if (!noop_abs(op)) return t.cycles;
+  uint16_t pc = t.initial.pc;
+  uint8_t lo = initial_byte(t, static_cast<uint16_t>(pc + 1));
+  uint8_t hi = initial_byte(t, static_cast<uint16_t>(pc + 2));
+  uint32_t base = lo | (hi << 8);
+  uint32_t ea = base;
+  if (op != 0x0C) {
+    ea = base + t.initial.x;
+    if (lo + t.initial.x <= 0xFF) return t.cycles;
+  }
+  uint16_t addr = static_cast<uint16_t>(ea);
+  *fixed = t.cycles;
+  fixed->push_back({.addr = addr, .value = initial_byte(t, addr), .kind = 'r'});
+  return *fixed;
+}
+
+// The program counter after the instruction. A JSR whose pushes land on its own
+// high operand byte jumps, on this CPU, to the address the operand held before
+// the pushes, since the operand bytes are in hand before the instruction starts;
+// the recorded bus fetches the high byte after the pushes and jumps into the
+// page of the pushed byte. Everything else in those cases is as recorded.
 bool jsr_overwrites_operand(int op, const singlestep_case &t) {
   if (op != 0x20) return false;
   uint16_t operand = static_cast<uint16_t>(t.initial.pc + 2);
   return operand == 0x100 + t.initial.sp || operand == 0x100 + ((t.initial.sp - 1) & 0xFF);
 }
+uint16_t expected_pc(int op, const singlestep_case &t) {
+  if (!jsr_overwrites_operand(op, t)) return t.final.pc;
+  return static_cast<uint16_t>(initial_byte(t, static_cast<uint16_t>(t.initial.pc + 1)) |
+                               (initial_byte(t, static_cast<uint16_t>(t.initial.pc + 2)) << 8));
+}
 
 struct totals {
-  long cases = 0, skipped_wrong = 0, cycles_unchecked = 0, skipped_jsr = 0;
-  std::set<int> differing;
+  long cases = 0, noop_read_added = 0, jsr_before_pushes = 0;
 };
 totals all;
 
@@ -82,10 +150,9 @@ class SummaryPrinter : public testing::Environment {
   void TearDown() override {
     if (all.cases == 0) return;
     std::printf(
-        "[singlestep] %ld cases; skipped as wrong in the data: %ld (SH* with page crossing); "
-        "cycles unchecked: %ld (NOOP abs, abs,X); skipped, operand read before the pushes: %ld "
-        "(JSR)\n",
-        all.cases, all.skipped_wrong, all.cycles_unchecked, all.skipped_jsr);
+        "[singlestep] %ld cases; the documented NOOP read added to the recorded cycles: %ld "
+        "(NOOP abs, abs,X); JSR to its operand as before the pushes: %ld\n",
+        all.cases, all.noop_read_added, all.jsr_before_pushes);
   }
 };
 testing::Environment *const summary = testing::AddGlobalTestEnvironment(new SummaryPrinter);
@@ -107,20 +174,17 @@ TEST_P(SingleStep, MatchesRecordedCases) {
   flat_bus_install();
   std::vector<bus_access> &log = flat_bus_log();
   const bool rmw = maincpu_opcode_write_cycles[op] == 2 && op != 0x20;
-  const bool loose_timing = timed_differently().count(op) != 0;
-  int failures = 0, skipped = 0, unchecked = 0, jsr_skipped = 0, timing = 0;
+  const std::vector<moved_read> &moved = moved_reads_of(op);
+  int failures = 0, noop_added = 0, jsr_before = 0;
+  std::vector<singlestep_cycle> fixed;
 
   for (const singlestep_case &t : cases) {
     if (failures >= 5) break;
-    if (sh_store(op) && page_crossing(op, t)) {
-      skipped++;
-      continue;
-    }
-    if (jsr_overwrites_operand(op, t)) {
-      jsr_skipped++;
-      continue;
-    }
     for (auto &e : t.initial.ram) main_ram[e.first] = e.second;
+    const std::vector<singlestep_cycle> &cycles = expected_cycles(op, t, &fixed);
+    if (&cycles != &t.cycles) noop_added++;
+    const uint16_t pc_after = expected_pc(op, t);
+    if (jsr_overwrites_operand(op, t)) jsr_before++;
     cpu_registers &r = maincpu_registers;
     r.pc = t.initial.pc;
     r.a = t.initial.a;
@@ -147,10 +211,9 @@ TEST_P(SingleStep, MatchesRecordedCases) {
       if (r.pc != vec) why << " pc " << r.pc << " != reset vector " << vec;
       if (maincpu_clock != 6) why << " clock " << maincpu_clock << " != 6 after the reset";
     } else {
-      if (r.pc != t.final.pc) why << " pc " << r.pc << " != " << t.final.pc;
-      uint32_t cycles = maincpu_clock - start;
-      if (!noop_abs(op) && cycles != t.cycles.size())
-        why << " cycles " << cycles << " != " << t.cycles.size();
+      if (r.pc != pc_after) why << " pc " << r.pc << " != " << pc_after;
+      uint32_t taken = maincpu_clock - start;
+      if (taken != cycles.size()) why << " cycles " << taken << " != " << cycles.size();
     }
     if (r.a != t.final.a) why << " a " << int(r.a) << " != " << int(t.final.a);
     if (r.x != t.final.x) why << " x " << int(r.x) << " != " << int(t.final.x);
@@ -162,13 +225,15 @@ TEST_P(SingleStep, MatchesRecordedCases) {
       if (main_ram[e.first] != e.second)
         why << " ram[" << e.first << "] " << int(main_ram[e.first]) << " != " << int(e.second);
 
-    // Handler calls: stores only to recorded addresses; with the cycle each is
-    // placed at (a read at +k in cycle k, a store at +k in cycle k-1).
-    if (noop_abs(op)) unchecked++;
+    // Handler calls: stores only to recorded addresses; each call equal in
+    // address, value and direction to its own recorded cycle (recorded_cycle).
+    uint32_t used = 0;
+    std::vector<bool> matched(cycles.size());
     for (const bus_access &a : log) {
       uint32_t k = a.clk - start;
       bool write = a.kind != 'r';
-      if (!write && k == 0) continue;  // an opcode fetch through the handlers
+      if (!write && k == 0 && static_cast<uint16_t>(a.addr - t.initial.pc) <= 2)
+        continue;  // an opcode fetch through the handlers
       if (write) {
         bool listed = std::any_of(t.final.ram.begin(), t.final.ram.end(),
                                   [&](auto &e) { return e.first == a.addr; });
@@ -176,22 +241,22 @@ TEST_P(SingleStep, MatchesRecordedCases) {
         if ((a.rmw_flag != 0) != (rmw && a.kind == 'w'))
           why << " rmw flag " << a.rmw_flag << " at the store to " << a.addr;
       }
-      if (jam_opcode(op) || noop_abs(op)) continue;
+      if (jam_opcode(op)) continue;
       char kind = write ? 'w' : 'r';
-      size_t idx = write ? k - 1 : k;
-      bool at_cycle = idx < t.cycles.size() && t.cycles[idx].addr == a.addr &&
-                      t.cycles[idx].kind == kind && t.cycles[idx].value == a.value;
-      if (at_cycle) continue;
-      bool anywhere = std::any_of(t.cycles.begin(), t.cycles.end(), [&](const singlestep_cycle &c) {
-        return c.addr == a.addr && c.kind == kind && c.value == a.value;
-      });
-      if (!anywhere)
-        why << " access " << kind << " " << a.addr << "=" << int(a.value) << " at +" << k
-            << " not in the recorded cycles";
-      else if (!loose_timing)
-        why << " access " << kind << " " << a.addr << " at +" << k << " is in another cycle";
-      else
-        timing++;
+      size_t idx = recorded_cycle(moved, write, k, &used);
+      char mine[32], recorded[48] = "nothing";
+      std::snprintf(mine, sizeof mine, "%c $%04X=$%02X", kind, a.addr, a.value);
+      if (idx < cycles.size()) {
+        const singlestep_cycle &c = cycles[idx];
+        if (c.addr == a.addr && c.kind == kind && c.value == a.value && !matched[idx]) {
+          matched[idx] = true;
+          continue;
+        }
+        std::snprintf(recorded, sizeof recorded, "%c $%04X=$%02X%s", c.kind, c.addr, c.value,
+                      matched[idx] ? " (matched before)" : "");
+      }
+      why << " access " << mine << " at +" << k << ": recorded cycle " << idx << " has "
+          << recorded;
     }
     for (auto &e : t.initial.ram) main_ram[e.first] = 0;
     for (auto &e : t.final.ram) main_ram[e.first] = 0;
@@ -203,14 +268,8 @@ TEST_P(SingleStep, MatchesRecordedCases) {
   log_stop();
   std::fclose(devnull);
   all.cases += static_cast<long>(cases.size());
-  all.skipped_wrong += skipped;
-  all.cycles_unchecked += unchecked;
-  all.skipped_jsr += jsr_skipped;
-  if (skipped || jsr_skipped)
-    std::printf("[singlestep] opcode $%02X: %d cases skipped by rule\n", op, skipped + jsr_skipped);
-  if (loose_timing)
-    std::printf("[singlestep] opcode $%02X: %d accesses at another cycle than recorded\n", op,
-                timing);
+  all.noop_read_added += noop_added;
+  all.jsr_before_pushes += jsr_before;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOpcodes, SingleStep, testing::Range(0, 256),

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "c64/c64rom.h"
 #include "c64/maincpu.h"
 #include "c64/mem.h"
+#include "media/kernal_traps.h"
 #include "cpu_test_support.h"
 #include "flat_bus.h"
 
@@ -186,6 +188,36 @@ TEST_F(MainCpuLoop, BrkPushesAndUsesTheIrqVectorWhenNoTrapRuns) {
     EXPECT_EQ(maincpu_registers.p & (CPU_FLAG_I | CPU_FLAG_B), CPU_FLAG_I | CPU_FLAG_B);
     EXPECT_EQ(maincpu_last_opcode, 0u);
   }
+}
+
+void trap_loads_a() { maincpu_registers.a = 0x5A; }
+
+TEST_F(MainCpuLoop, BrkAtAnInstalledKernalTrapRunsItAndResumes) {
+  const kernal_trap row = {"LoopTrap", 0xE100, 0xE200, {0x20, 0x97, 0xEE}, trap_loads_a};
+  c64_kernal_image[0x0100] = 0x20;
+  c64_kernal_image[0x0101] = 0x97;
+  c64_kernal_image[0x0102] = 0xEE;
+  kernal_traps_setup();
+  kernal_traps_set_disabled(0);
+  kernal_trap_add(&row);
+  struct {
+    bool kernal_mapped;
+    uint32_t pc_after;
+    uint8_t a;
+  } const cases[] = {{true, 0xE200, 0x5A}, {false, 0x9000, 0x11}};
+  for (const auto &c : cases) {
+    maincpu_board.kernal_trap_allowed = c.kernal_mapped ? [](uint32_t addr) { return addr >= 0xE000 ? 1 : 0; }
+                                                        : [](uint32_t) { return 0; };
+    set_regs(0xE100);
+    main_ram[0xE100] = 0x00;
+    maincpu_registers.a = 0x11;
+    maincpu_import_registers();
+    maincpu_step();
+    maincpu_export_registers();
+    EXPECT_EQ(maincpu_registers.pc, c.pc_after) << "Kernal mapped: " << c.kernal_mapped;
+    EXPECT_EQ(maincpu_registers.a, c.a) << "the routine's registers are taken back";
+  }
+  kernal_traps_setup();
 }
 
 TEST_F(MainCpuLoop, JamReportsAndPowerUpResets) {

@@ -195,10 +195,21 @@ class CiaSnapshotRefused : public ::testing::Test {
   }
 };
 
-TEST_F(CiaSnapshotRefused, NewerMajorVersion) {
-  trel_test::TempDir dir;
-  expect_untouched(write_raw(dir, 2, 0, std::vector<uint8_t>(41, 0)),
-                   "Snapshot module version (2.0) newer than 1.1.");
+// Only major version 1 is read; the message says on which side the module's
+// version lies.
+TEST_F(CiaSnapshotRefused, OtherMajorVersions) {
+  const struct {
+    uint8_t major, minor;
+    const char *message;
+  } cases[] = {
+      {2, 0, "Snapshot module version (2.0) newer than 1.1."},
+      {0, 1, "Snapshot module version (0.1) older than 1.1 is not supported."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    trel_test::TempDir dir;
+    expect_untouched(write_raw(dir, c.major, c.minor, std::vector<uint8_t>(41, 0)), c.message);
+  }
 }
 
 TEST_F(CiaSnapshotRefused, TruncatedModules) {

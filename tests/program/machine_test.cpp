@@ -232,6 +232,20 @@ TEST_F(MachineTest, BootsWithTheFreeRoms) {
   EXPECT_EQ(screen_line(typed, command + 1), "HI") << typed;
 }
 
+// With the serial traps in the Kernal and no device on unit 8, the trap
+// answers the LISTEN with "not present" and the Kernal says so.
+TEST_F(MachineTest, LoadFromAnEmptyUnitIsDeviceNotPresent) {
+  PREPARE_OR_SKIP(original_roms);
+  ASSERT_EQ(run("150 type LOAD\"X\",8\\n\n400 screen s.txt\n400 quit 0\n"), 0) << stderr_text();
+  const std::string s = text("s.txt");
+  const int command = line_with(s, "LOAD\"X\",8");
+  ASSERT_GE(command, 0) << s;
+  EXPECT_EQ(screen_line(s, command + 2), "SEARCHING FOR X") << s;
+  EXPECT_EQ(screen_line(s, command + 3), "?DEVICE NOT PRESENT  ERROR") << s;
+  EXPECT_EQ(screen_line(s, command + 4), "READY.") << s;
+  EXPECT_EQ(log_text().find("Traps:"), std::string::npos) << "every serial trap went in: " << log_text();
+}
+
 class SnapshotTest : public MachineTest {
  protected:
   // A snapshot of the booted machine at frame 200, and the RAM of frame 203

@@ -188,10 +188,7 @@ rgb six_bit(rgb c) { return {(c.r >> 2) * 255 / 63, (c.g >> 2) * 255 / 63, (c.b 
 TEST_F(StartScreen, HeadlessFrameShowsReady) {
   write_file(dir_.file("script"), "150 frame " + dir_.file("f.png") + "\n151 quit 0\n");
   const int rc = run({exe_, "-vgamode", "5"}, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")});
-  const std::string err = read_file(dir_.file("stderr"));
-  if (rc != 0 && err.find("the machine has not set up the VIC-II") != std::string::npos)
-    GTEST_SKIP() << "c64_setup_machine does not set up the VIC-II yet";
-  ASSERT_EQ(rc, 0) << err << read_file(dir_.file("trel.log"));
+  ASSERT_EQ(rc, 0) << read_file(dir_.file("stderr")) << read_file(dir_.file("trel.log"));
   image img;
   ASSERT_TRUE(read_png(dir_.file("f.png"), &img));
   ASSERT_EQ(img.width, 384);   // a 640 x 480 window shows lines 0-311 whole
