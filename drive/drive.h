@@ -5,7 +5,8 @@
 // drive_core.cpp: drive_init_units, drive_insert_image, drive_remove_image,
 //                 drive_reset_both, drive_per_frame, drive_prevent_clk_overflow,
 //                 drive_catch_up_all, drive_snapshot_save, drive_snapshot_load,
-//                 drive_register_resources, drive_register_options, drive_is_enabled
+//                 drive_register_resources, drive_register_options, drive_is_enabled,
+//                 drive_sector_from_gcr, drive_sector_to_gcr
 #pragma once
 #include <cstdint>
 
