@@ -5,7 +5,8 @@
 // drive_core.cpp: drive_init_units, drive_insert_image, drive_remove_image,
 //                 drive_reset_both, drive_per_frame, drive_prevent_clk_overflow,
 //                 drive_catch_up_all, drive_snapshot_save, drive_snapshot_load,
-//                 drive_register_resources, drive_register_options, drive_is_enabled
+//                 drive_register_resources, drive_register_options, drive_is_enabled,
+//                 drive_sector_from_gcr, drive_sector_to_gcr
 #pragma once
 #include <cstdint>
 
@@ -30,3 +31,7 @@ int drive_snapshot_load(snap_file *file);
 int drive_is_enabled(int drive);
 int drive_register_resources();
 int drive_register_options();
+// A 256-byte sector of drive 0 or 1 decoded from, or encoded into, that
+// drive's GCR track data (a G64 image on its unit); 0 or -1.
+int drive_sector_from_gcr(int track, int sector, uint8_t *buffer, int drive);
+int drive_sector_to_gcr(int track, int sector, const uint8_t *buffer, int drive);

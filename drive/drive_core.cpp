@@ -1,7 +1,8 @@
 // The drive core in its least form: no hardware-level drive exists, so there
 // is no drive CPU to reset, catch up or rebase, and no drive state to save.
 // Said once at set-up; a snapshot holding drive state is refused, since this
-// build cannot restore it.
+// build cannot restore it. Without GCR track data no sector of a G64 image
+// can be read or written (said once).
 #include "drive/drive.h"
 
 #include "core/log.h"
@@ -42,3 +43,20 @@ int drive_snapshot_load(snap_file *file) {
 // The drive settings come with the drive core.
 int drive_register_resources() { return 0; }
 int drive_register_options() { return 0; }
+
+namespace {
+
+bool gcr_refusal_said = false;
+
+int gcr_sector_refused() {
+  if (!gcr_refusal_said) {
+    gcr_refusal_said = true;
+    log_err(LOG_MAIN, "GCR images are not emulated yet.");
+  }
+  return -1;
+}
+
+}  // namespace
+
+int drive_sector_from_gcr(int, int, uint8_t *, int) { return gcr_sector_refused(); }
+int drive_sector_to_gcr(int, int, const uint8_t *, int) { return gcr_sector_refused(); }
