@@ -14,7 +14,7 @@ constexpr uint8_t DEVICE = IEEE_SOURCE_DEVICE;
 constexpr uint8_t DEVICE_RELEASE = static_cast<uint8_t>(~IEEE_SOURCE_DEVICE);
 constexpr int HARDWARE_DRIVES = 2;  // drive 0 is unit 8, drive 1 unit 9
 
-// Parts of a unit-table answer.
+// The fields of a unit-table answer.
 constexpr int32_t STATUS_MASK = 0xFF;
 constexpr int DEVICE_KIND_SHIFT = 12;  // high nybble of the LISTEN or TALK byte
 constexpr int32_t DEVICE_KIND_LISTEN = 2;
