@@ -219,6 +219,8 @@ class Ieee488 : public ::testing::Test {
 };
 
 TEST_F(Ieee488, EdgesAreEventsOnlyWhenTheLastSourceChanges) {
+  tpi_store(TPI_PRB, 0xFF);  // the interface puts 0 on the data lines
+  ASSERT_EQ(ieee_bus.data, 0);
   set_dav(IEEE_SOURCE_DRIVE9);  // no ATN yet: ignored
   EXPECT_STREQ(state(), "WaitATN");
   set_atn(IEEE_SOURCE_TPI);
@@ -233,7 +235,8 @@ TEST_F(Ieee488, EdgesAreEventsOnlyWhenTheLastSourceChanges) {
 
   set_ndac(IEEE_SOURCE_DRIVE8);
   EXPECT_EQ(ieee_bus.ndac, IEEE_SOURCE_DEVICE | IEEE_SOURCE_DRIVE8);
-  set_dav(IEEE_SOURCE_DRIVE8);  // a byte under ATN: UNLISTEN
+  ieee_data_put_drive8(UNLISTEN);  // a byte under ATN
+  set_dav(IEEE_SOURCE_DRIVE8);
   EXPECT_STREQ(state(), "In2");
   EXPECT_EQ(ieee_bus.nrfd, IEEE_SOURCE_DEVICE);
   EXPECT_EQ(ieee_bus.ndac, IEEE_SOURCE_DRIVE8) << "the device let go of NDAC, the drive holds it";
@@ -246,6 +249,7 @@ TEST_F(Ieee488, EdgesAreEventsOnlyWhenTheLastSourceChanges) {
   EXPECT_STREQ(state(), "WaitATN") << "UNLISTEN: nobody addressed";
   expect_device_released();
   clr_ndac(static_cast<uint8_t>(~IEEE_SOURCE_DRIVE8));
+  EXPECT_EQ(ieee_bus.data, UNLISTEN);
 
   // EOI sends nothing; the data lines are the OR of the four sources.
   set_eoi(IEEE_SOURCE_DRIVE9);
@@ -257,10 +261,11 @@ TEST_F(Ieee488, EdgesAreEventsOnlyWhenTheLastSourceChanges) {
   EXPECT_EQ(ieee_bus.data, 0xC3);
   ieee_data_put_drive8(0);
   EXPECT_EQ(ieee_bus.data, 0x83);
+  EXPECT_EQ(ieee_bus.data_source[IEEE_DATA_DRIVE9], 0x80);
 }
 
 TEST_F(Ieee488, LoadsAFileFromUnit8WithEoiOnTheLastByte) {
-  for (std::size_t length : {std::size_t{1}, std::size_t{2}, std::size_t{300}}) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{300}}) {
     SCOPED_TRACE("file of " + std::to_string(length) + " bytes");
     drive.file.clear();
     for (std::size_t i = 0; i < length; i++) drive.file.push_back(static_cast<uint8_t>(i * 37 + 1));
@@ -273,7 +278,8 @@ TEST_F(Ieee488, LoadsAFileFromUnit8WithEoiOnTheLastByte) {
     EXPECT_EQ(ieee_bus.dav, IEEE_SOURCE_DEVICE);
     int eois = 0;
     const std::vector<uint8_t> got = c64.receive_to_end(&eois);
-    EXPECT_EQ(got, drive.file);
+    // An empty file gives the end-of-file byte with EOI at once.
+    EXPECT_EQ(got, length ? drive.file : std::vector<uint8_t>{END_OF_FILE});
     EXPECT_EQ(eois, 1);
     EXPECT_STREQ(state(), "WaitATN");
     expect_device_released();
