@@ -51,7 +51,8 @@ int gcr_decode_group(std::span<const uint8_t, GCR_GROUP_CODED_BYTES> in,
   bool valid = true;
   uint8_t nybbles[CODES_PER_GROUP];
   for (int i = 0; i < CODES_PER_GROUP; i++) {
-    const uint32_t code = static_cast<uint32_t>(bits >> (CODE_BITS * (CODES_PER_GROUP - 1 - i))) & CODE_MASK;
+    const int shift = CODE_BITS * (CODES_PER_GROUP - 1 - i);
+    const uint32_t code = static_cast<uint32_t>(bits >> shift) & CODE_MASK;
     valid = valid && (VALID_CODES >> code & 1) != 0;
     nybbles[i] = gcr_decode_table[code];
   }

@@ -21,7 +21,8 @@ constexpr int32_t DEVICE_KIND_LISTEN = 2;
 constexpr int32_t DEVICE_KIND_TALK = 4;
 
 void dispatch(int event) {
-  ieee_state_table[static_cast<std::size_t>(ieee_device.state)].on_event[static_cast<std::size_t>(event)](event);
+  const ieee_state_row &row = ieee_state_table[static_cast<std::size_t>(ieee_device.state)];
+  row.on_event[static_cast<std::size_t>(event)](event);
 }
 
 // Assert or release a handshake line; an edge is an event. True after an edge.

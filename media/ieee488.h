@@ -57,7 +57,7 @@ constexpr std::size_t IEEE_STATES = 7;
 
 struct ieee_device_state {
   ieee_state state;
-  int32_t result;    // the unit table's last answer: status in bits 0-7, LISTEN or TALK byte in 8-15
+  int32_t result;    // the unit table's last answer: status (bits 0-7), LISTEN or TALK byte (8-15)
   uint8_t byte_in;   // the data byte received last
   uint8_t byte_out;  // the byte being sent
 };

@@ -122,8 +122,10 @@ TEST(Gcr, SectorLayoutAndRoundTrip) {
     EXPECT_EQ(s[i], GCR_SYNC);
     EXPECT_EQ(s[GCR_DATA_SYNC_OFFSET + i], GCR_SYNC);
   }
-  for (std::size_t i = 0; i < GCR_HEADER_GAP_BYTES; i++) EXPECT_EQ(s[GCR_HEADER_GAP_OFFSET + i], GCR_GAP);
-  for (std::size_t i = 0; i < GCR_TAIL_GAP_BYTES; i++) EXPECT_EQ(s[GCR_TAIL_GAP_OFFSET + i], GCR_GAP);
+  for (std::size_t i = 0; i < GCR_HEADER_GAP_BYTES; i++)
+    EXPECT_EQ(s[GCR_HEADER_GAP_OFFSET + i], GCR_GAP);
+  for (std::size_t i = 0; i < GCR_TAIL_GAP_BYTES; i++)
+    EXPECT_EQ(s[GCR_TAIL_GAP_OFFSET + i], GCR_GAP);
   EXPECT_EQ(GCR_TAIL_GAP_OFFSET + GCR_TAIL_GAP_BYTES, GCR_SECTOR_BYTES);
 }
 

@@ -101,7 +101,8 @@ class interface_side {
     return accepted ? 0 : -1;
   }
   void send_all(const std::vector<uint8_t> &bytes) {
-    for (std::size_t i = 0; i < bytes.size(); i++) ASSERT_EQ(send(bytes[i], i + 1 == bytes.size()), 0) << i;
+    for (std::size_t i = 0; i < bytes.size(); i++)
+      ASSERT_EQ(send(bytes[i], i + 1 == bytes.size()), 0) << "byte " << i;
   }
   void command(std::initializer_list<uint8_t> bytes) {
     attention_on();
@@ -208,7 +209,9 @@ class Ieee488 : public ::testing::Test {
     ieee_bus = ieee_lines{};
     ieee_device = ieee_device_state{};
   }
-  static const char *state() { return ieee_state_table[static_cast<std::size_t>(ieee_device.state)].name; }
+  static const char *state() {
+    return ieee_state_table[static_cast<std::size_t>(ieee_device.state)].name;
+  }
   // The device holds nothing on the bus.
   static void expect_device_released() {
     for (uint8_t line : {ieee_bus.atn, ieee_bus.dav, ieee_bus.eoi, ieee_bus.nrfd, ieee_bus.ndac})
