@@ -10,10 +10,11 @@
 #include <cstdint>
 
 #include "core/log.h"
+#include "media/ieee488.h"
 
 struct snap_file;
 
-constexpr uint8_t TPI_SOURCE = 0x02;  // the TPI's bit in the bus's source masks
+constexpr uint8_t TPI_SOURCE = IEEE_SOURCE_TPI;  // the TPI's bit in the bus's source masks
 
 // Register numbers (address AND 7).
 constexpr int TPI_PRA = 0;

@@ -13,6 +13,7 @@
 #include "core/snapshot.h"
 #include "expansion_test_support.h"
 #include "media/ieee488.h"
+#include "media/serial_bus.h"
 #include "support/tempdir.h"
 
 using trel_test::TempDir;
@@ -27,7 +28,9 @@ class Tpi : public ::testing::Test {
  protected:
   void SetUp() override {
     expansion_test_reset();
+    bus_units_setup(nullptr);  // the bus's own device answers from the unit table
     ieee_bus = ieee_lines{};
+    ieee_device = ieee_device_state{};
     for (int r = 0; r < 8; r++) tpi.regs[r] = 0;
     tpi_reset();
   }
@@ -35,6 +38,7 @@ class Tpi : public ::testing::Test {
     iecbus_drives = iecbus_drive_calls{};
     tpi_reset();
     ieee_bus = ieee_lines{};
+    ieee_device = ieee_device_state{};
     c64mem_ieee488_enabled = 0;
   }
   static bool tpi_asserts(uint8_t line) { return (line & TPI_SOURCE) != 0; }
@@ -81,22 +85,23 @@ TEST_F(Tpi, PortReadsSeeTheBusAndCatchTheDrivesUp) {
   tpi_store(TPI_DDRA, 0x0F);
   tpi_store(TPI_PRA, 0x0D);  // listen, PA0 high: ATN is read
   EXPECT_EQ(tpi_read(TPI_PRA), 0xFD);
-  set_dav(0x01);  // a drive
-  set_atn(0x01);
+  set_dav(IEEE_SOURCE_DRIVE8);
+  set_atn(IEEE_SOURCE_DRIVE8);
   EXPECT_EQ(tpi_read(TPI_PRA), 0xED) << "DAV on bit 4; bit 3 an output: PRA";
   tpi_store(TPI_DDRA, 0x07);
   EXPECT_EQ(tpi_read(TPI_PRA), 0xE5) << "ATN on bit 3 as an input";
-  clr_dav(0xFE);
-  clr_atn(0xFE);
+  clr_dav(static_cast<uint8_t>(~IEEE_SOURCE_DRIVE8));
+  clr_atn(static_cast<uint8_t>(~IEEE_SOURCE_DRIVE8));
   EXPECT_EQ(tpi_read(TPI_PRA), 0xFD);
   EXPECT_EQ(catch_ups, 4);
 
   tpi_store(TPI_DDRB, 0x00);
-  ieee_bus.data = 0x5A;
+  ieee_data_put_drive8(0x5A);
   EXPECT_EQ(tpi_read(TPI_PRB), 0x5A) << "listening: the bus byte";
   tpi_store(TPI_DDRB, 0x0F);
   tpi_store(TPI_PRB, 0x03);
-  ieee_bus.data = 0x5A;  // another source's byte
+  ieee_data_put_drive9(0x50);  // another source's byte, ORed in
+  ieee_data_put_drive8(0x0A);
   EXPECT_EQ(tpi_read(TPI_PRB), 0x53);
   tpi_store(TPI_DDRA, 0x0F);
   tpi_store(TPI_PRA, 0x0F);  // talk
