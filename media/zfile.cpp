@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -254,9 +253,7 @@ int zfile_compress(const char *temp_name, const char *source_name, zfile_kind ki
     backed_up = true;
   }
 
-  std::string prog = program, opt = "-c", end = "--", file = temp_name;
-  char *const argv[] = {prog.data(), opt.data(), end.data(), file.data(), nullptr};
-  const int rc = command_run_redirected(program, argv, source_name, nullptr) == 0 ? 0 : -1;
+  const int rc = zfile_run_packer(program, "-c", temp_name, source_name);
 
   if (rc < 0 && backed_up && std::rename(backup, source_name) != 0)
     log_err(zfile_log(), "Could not restore backup file after failed compression.");

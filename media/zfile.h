@@ -6,8 +6,8 @@
 //
 // zfile.cpp:        zfile_log, zfile_open, zfile_fopen, zfile_close, zfile_fclose,
 //                   zfile_close_all, zfile_compress, zfile_open_count
-// zfile_unpack.cpp: zfile_gzip_name_rule, zfile_bzip2_name_rule, zfile_lynx_check,
-//                   zfile_lynx_convert, zfile_unpack
+// zfile_unpack.cpp: zfile_run_packer, zfile_gzip_name_rule, zfile_bzip2_name_rule,
+//                   zfile_lynx_check, zfile_lynx_convert, zfile_unpack
 #pragma once
 #include <cstdio>
 #include <string>
@@ -46,6 +46,10 @@ int zfile_compress(const char *temp_name, const char *source_name, zfile_kind ki
 int zfile_open_count();
 
 // Within the layer.
+// Runs "program option -- file_name" with its standard output to out_name;
+// 0 when it exited with status 0, else -1.
+int zfile_run_packer(const char *program, const char *option, const char *file_name,
+                     const char *out_name);
 // 1 when the name asks to be tried with gzip (bzip2), else 0.
 int zfile_gzip_name_rule(const char *name);
 int zfile_bzip2_name_rule(const char *name);

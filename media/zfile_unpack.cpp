@@ -47,9 +47,10 @@ bool ends_with_nocase(const char *name, size_t len, const char *ext) {
 
 // The file's first bytes are those given.
 bool starts_with(const char *name, const uint8_t *magic, size_t count) {
+  uint8_t head[4] = {};
+  if (count > sizeof head) return false;
   FILE *f = std::fopen(name, "rb");
   if (!f) return false;
-  uint8_t head[4] = {};
   const size_t got = std::fread(head, 1, count, f);
   std::fclose(f);
   return got == count && std::memcmp(head, magic, count) == 0;
@@ -60,9 +61,7 @@ bool starts_with(const char *name, const uint8_t *magic, size_t count) {
 std::string unpack_with(const char *program, const char *name) {
   std::string temp = temp_name_create();
   if (temp.empty()) return "";
-  std::string prog = program, opt = "-cd", end = "--", file = name;
-  char *const argv[] = {prog.data(), opt.data(), end.data(), file.data(), nullptr};
-  if (command_run_redirected(program, argv, temp.c_str(), nullptr) == 0) return temp;
+  if (zfile_run_packer(program, "-cd", name, temp.c_str()) == 0) return temp;
   std::remove(temp.c_str());
   return "";
 }
@@ -121,6 +120,13 @@ constexpr std::array<recogniser, 4> recognisers = {{
 }};
 
 }  // namespace
+
+int zfile_run_packer(const char *program, const char *option, const char *file_name,
+                     const char *out_name) {
+  std::string prog = program, opt = option, end = "--", file = file_name;
+  char *const argv[] = {prog.data(), opt.data(), end.data(), file.data(), nullptr};
+  return command_run_redirected(program, argv, out_name, nullptr) == 0 ? 0 : -1;
+}
 
 int zfile_gzip_name_rule(const char *name) {
   const size_t len = std::strlen(name);
