@@ -42,7 +42,8 @@ void c64_cold_start();
 // it. Returns 1.
 int c64_set_restore_nmi(int pressed);
 // At program exit: detaches every serial-bus unit and its image, then the
-// expansion-port devices (the REU image is saved, the cartridge detached).
+// expansion-port devices (the REU image is saved, the cartridge detached),
+// then closes every file still open through the compressed-file layer.
 void c64_close_down();
 uint32_t c64_cycles_per_second();
 

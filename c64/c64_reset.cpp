@@ -7,6 +7,7 @@
 #include "drive/drive.h"
 #include "media/autostart.h"
 #include "media/serial_bus.h"
+#include "media/zfile.h"
 #include "sound/sid/sid.h"
 #include "vicii/vicii.h"
 
@@ -37,4 +38,7 @@ int c64_set_restore_nmi(int pressed) {
 void c64_close_down() {
   bus_unit_detach(-1);
   expansion_shutdown();
+  // Whatever is still open through the compressed-file layer is packed back
+  // and its temporary copy removed.
+  zfile_close_all();
 }

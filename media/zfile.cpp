@@ -1,6 +1,8 @@
 #include "media/zfile.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -242,10 +244,14 @@ int zfile_compress(const char *temp_name, const char *source_name, zfile_kind ki
   }
   if (access(source_name, W_OK) != 0) return -1;
 
+  // The backup never replaces a file of that name that is already there, and
+  // the packed file gets the old file's permissions back.
   char *backup = backup_name_of(source_name);
   bool backed_up = false;
+  struct stat old_file {};
+  const bool old_mode_known = stat(source_name, &old_file) == 0;
   if (file_can_open(source_name)) {
-    if (std::rename(source_name, backup) != 0) {
+    if (renameat2(AT_FDCWD, source_name, AT_FDCWD, backup, RENAME_NOREPLACE) != 0) {
       log_err(LOG_MAIN, "Could not make pre-compression backup.");
       std::free(backup);
       return -1;
@@ -254,6 +260,7 @@ int zfile_compress(const char *temp_name, const char *source_name, zfile_kind ki
   }
 
   const int rc = zfile_run_packer(program, "-c", temp_name, source_name);
+  if (rc == 0 && old_mode_known) chmod(source_name, old_file.st_mode & 07777);
 
   if (rc < 0 && backed_up && std::rename(backup, source_name) != 0)
     log_err(zfile_log(), "Could not restore backup file after failed compression.");

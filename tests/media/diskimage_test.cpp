@@ -18,11 +18,13 @@
 #include "core/util.h"
 #include "support/log_capture.h"
 #include "support/tempdir.h"
+#include "tests/media/zfile_test_support.h"
 
 using trel_test::LogCapture;
 using trel_test::read_file;
 using trel_test::TempDir;
 using trel_test::write_file;
+using zfile_test::have_program;
 
 namespace {
 
@@ -516,20 +518,6 @@ TEST_F(DiskImageTest, ErrorBytesThatCannotBeTransferred) {
 
 // ---- Images made by the outside tool cc1541 ----
 
-bool program_on_path(const char *name) {
-  const char *path = std::getenv("PATH");
-  if (!path) return false;
-  std::string dirs = path;
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    const size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string file = dirs.substr(start, end - start) + "/" + name;
-    if (access(file.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // Makes an empty image with cc1541 and the extra options; its path, or "" on failure.
 std::string cc1541_image(const TempDir &dir, const std::string &name, std::vector<std::string> options) {
   const std::string path = dir.file(name);
@@ -544,7 +532,7 @@ std::string cc1541_image(const TempDir &dir, const std::string &name, std::vecto
 }
 
 TEST_F(DiskImageTest, ImagesMadeByCc1541) {
-  if (!program_on_path("cc1541")) GTEST_SKIP() << "cc1541 not found (tools/setup.sh installs it)";
+  if (!have_program("cc1541")) GTEST_SKIP() << "cc1541 not found (tools/setup.sh installs it)";
   struct Case {
     const char *name;
     std::vector<std::string> options;
@@ -591,9 +579,53 @@ TEST_F(DiskImageTest, ImagesMadeByCc1541) {
   }
 }
 
+// Packed copies of the tool's images are recognised through the compressed-file
+// layer like the images themselves, and a sector written into a gzip image
+// through it is in the packed file once it is closed.
+TEST_F(DiskImageTest, PackedImagesThroughTheCompressedFileLayer) {
+  for (const char *program : {"cc1541", "gzip", "bzip2"})
+    if (!have_program(program)) GTEST_SKIP() << program << " not found (tools/setup.sh installs it)";
+  struct Case {
+    const char *name;
+    std::vector<std::string> options;
+    plain_description expected;
+  } const cases[] = {
+      {"a.d64", {}, {1, 35, 1, 0, 1, 0, 0}},
+      {"b.d64", {"-4"}, {1, 40, 1, 0, 1, 0, 0}},
+      {"c.d71", {}, {5, 70, 2, 0, 0, 1, 0}},
+      {"d.d81", {}, {8, 80, 2, 0, 0, 0, 1}},
+  };
+  for (const Case &c : cases) {
+    const std::string path = cc1541_image(dir_, c.name, c.options);
+    ASSERT_FALSE(path.empty());
+    for (const char *program : {"gzip", "bzip2"}) {
+      SCOPED_TRACE(std::string(c.name) + " packed by " + program);
+      const std::string packed = path + (std::string(program) == "gzip" ? ".gz" : ".bz2");
+      ASSERT_EQ(zfile_test::run({program, "-c", path}, packed), 0);
+      const int fd = zfile_open(packed.c_str(), O_RDONLY, 0);
+      ASSERT_GE(fd, 0);
+      disk_image_file d;
+      EXPECT_EQ(disk_image_identify(fd, &d), 0);
+      expect_description(d, c.expected);
+      EXPECT_EQ(zfile_close(fd), 0);
+    }
+  }
+  const std::string packed = dir_.file("a.d64.gz");
+  const int fd = zfile_open(packed.c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  const std::vector<uint8_t> out = pattern(3);
+  ASSERT_EQ(disk_image_write_sector(fd, DISK_DRIVE_1541, out.data(), 17, 20, 1, 0, 8), 0);
+  ASSERT_EQ(zfile_close(fd), 0);
+  ASSERT_EQ(zfile_test::run({"gzip", "-cd", packed}, dir_.file("unpacked.d64")), 0);
+  const std::string image = read_file(dir_.file("unpacked.d64"));
+  const int block = disk_image_ts_to_block(DISK_DRIVE_1541, 17, 20);
+  ASSERT_EQ(image.size(), 174848u);
+  EXPECT_EQ(image.substr(block * DISK_SECTOR_SIZE, DISK_SECTOR_SIZE), std::string(out.begin(), out.end()));
+}
+
 // The tool writes G64 files with a track field of 7692 bytes; only 7928 is taken.
 TEST_F(DiskImageTest, Cc1541G64IsRefusedForItsTrackFieldSize) {
-  if (!program_on_path("cc1541")) GTEST_SKIP() << "cc1541 not found (tools/setup.sh installs it)";
+  if (!have_program("cc1541")) GTEST_SKIP() << "cc1541 not found (tools/setup.sh installs it)";
   ASSERT_FALSE(cc1541_image(dir_, "e.d64", {"-g", dir_.file("e.g64")}).empty());
   const std::string g64 = read_file(dir_.file("e.g64"));
   ASSERT_GE(g64.size(), 12u);

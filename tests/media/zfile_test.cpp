@@ -3,6 +3,7 @@
 #include "media/zfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -162,6 +163,39 @@ TEST_F(ZFileTest, ReadWriteOpenPacksBackOnClose) {
     std::string backup = name.substr(0, name.rfind('.')) + ".BAK";
     EXPECT_NE(access(backup.c_str(), F_OK), 0) << backup;
   }
+}
+
+// Packing back keeps the file's permissions, and a file that already has the
+// backup's name is never overwritten: the packing fails instead and the
+// changed data stays in the temporary copy.
+TEST_F(ZFileTest, PackingKeepsTheModeAndNeverOverwritesAnExistingBackupName) {
+  if (!have_program("gzip")) GTEST_SKIP() << "gzip is not installed";
+  const std::string name = dir_.file("keep.d64.gz");
+  write_packed("gzip", name, sample_data());
+  ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+  int fd = zfile_open(name.c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "ONE", 3, 10), 3);
+  ASSERT_EQ(zfile_close(fd), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  const std::string users_file = dir_.file("keep.d64.BAK");
+  trel_test::write_file(users_file, "the user's own file");
+  fd = zfile_open(name.c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "TWO", 3, 10), 3);
+  EXPECT_EQ(zfile_close(fd), -1);
+  EXPECT_EQ(trel_test::read_file(users_file), "the user's own file");
+  std::string expected = sample_data();
+  expected.replace(10, 3, "ONE");
+  EXPECT_EQ(unpacked("gzip", name), expected) << "the packed file is left as it was";
+  ASSERT_EQ(std::remove(users_file.c_str()), 0);
+  EXPECT_EQ(zfile_close_all(), 0);
+  expected.replace(10, 3, "TWO");
+  EXPECT_EQ(unpacked("gzip", name), expected) << "the kept copy is packed once the name is free";
+  EXPECT_TRUE(temp_files().empty());
 }
 
 TEST_F(ZFileTest, PackedFilesAreKnownByTheirFirstBytesToo) {
