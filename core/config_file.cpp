@@ -14,14 +14,11 @@
 
 namespace {
 
-constexpr int LINE_SIZE = 1024;
-
-// True when the trimmed line is the header "[name]" of the machine section.
-bool is_machine_header(const char *line) {
-  size_t len = std::strlen(line);
-  if (len < 2 || line[0] != '[' || line[len - 1] != ']') return false;
+// True when the text (len bytes) is the header "[name]" of the machine section.
+bool is_machine_header(const char *text, size_t len) {
+  if (len < 2 || text[0] != '[' || text[len - 1] != ']') return false;
   const char *machine = resource_machine_name();
-  return std::strlen(machine) == len - 2 && std::strncmp(line + 1, machine, len - 2) == 0;
+  return std::strlen(machine) == len - 2 && std::strncmp(text + 1, machine, len - 2) == 0;
 }
 
 // The first character after leading spaces and tabs of a raw line.
@@ -30,13 +27,15 @@ char first_visible(const char *line) {
   return *line;
 }
 
-// The raw line, trimmed of its newline and outer spaces, into buf.
-void trimmed_copy(const char *raw, char *buf, size_t size) {
-  std::strncpy(buf, raw, size - 1);
-  buf[size - 1] = '\0';
-  size_t len = std::strlen(buf);
-  while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[--len] = '\0';
-  str_trim_spaces(buf);
+// True when the raw line, without its line end and outer spaces, is the
+// machine section's header.
+bool is_machine_header_line(const char *raw) {
+  const char *start = raw;
+  const char *end = raw + std::strlen(raw);
+  while (end > start && (end[-1] == '\n' || end[-1] == '\r')) end--;
+  while (start < end && *start == ' ') start++;
+  while (end > start && end[-1] == ' ') end--;
+  return is_machine_header(start, static_cast<size_t>(end - start));
 }
 
 // Copies the old file into out: the lines before the machine section, then
@@ -45,13 +44,11 @@ void trimmed_copy(const char *raw, char *buf, size_t size) {
 int write_merged(FILE *old, FILE *out) {
   char *raw = nullptr;
   size_t raw_size = 0;
-  char trimmed[LINE_SIZE];
   bool found = false;
   // The lines before the machine section.
   if (old) {
     while (getline(&raw, &raw_size, old) >= 0) {
-      trimmed_copy(raw, trimmed, sizeof trimmed);
-      if (is_machine_header(trimmed)) {
+      if (is_machine_header_line(raw)) {
         found = true;
         break;
       }
@@ -86,8 +83,11 @@ const char *value_with_line_break() {
 }  // namespace
 
 int resource_parse_line(FILE *stream) {
-  char line[LINE_SIZE];
-  if (line_read_trimmed(line, sizeof line, stream) < 0) return 0;
+  line_buffer buffer;
+  const int length = line_read_trimmed(&buffer, stream);
+  if (length == LINE_TOO_LONG) return -1;
+  if (length < 0) return 0;
+  char *line = buffer.text;
   if (line[0] == '\0') return 1;
   if (line[0] == '[') return 0;
   char *eq = std::strchr(line, '=');
@@ -130,12 +130,12 @@ int resource_file_load(const char *file_name) {
   FILE *f = std::fopen(name, "r");
   if (!f) return -1;
   log_info(LOG_MAIN, "Reading configuration file `%s'.", name);
-  char line[LINE_SIZE];
+  line_buffer line;
   int line_num = 0;
   bool found = false;
-  while (line_read_trimmed(line, sizeof line, f) >= 0) {
+  for (int length; (length = line_read_trimmed(&line, f)) != -1;) {
     line_num++;
-    if (is_machine_header(line)) {
+    if (length >= 0 && is_machine_header(line.text, static_cast<size_t>(length))) {
       found = true;
       break;
     }

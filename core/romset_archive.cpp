@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/resources.h"
 #include "core/romset.h"
+#include "core/util.h"
 
 namespace {
 
@@ -36,15 +37,15 @@ const char *skip_blanks(const char *p) {
   return p;
 }
 
-// One line of at most 255 characters (a longer line continues as the next);
-// *had_newline tells whether it ended with one (removed). false at the end.
+// One whole line; *had_newline tells whether it ended with one (removed).
+// false at the end, or for a line too long to be one of ours.
 bool read_line(FILE *f, std::string *line, bool *had_newline) {
-  char buf[256];
-  if (!std::fgets(buf, sizeof buf, f)) return false;
-  size_t len = std::strlen(buf);
-  *had_newline = len > 0 && buf[len - 1] == '\n';
-  if (*had_newline) buf[--len] = '\0';
-  line->assign(buf, len);
+  line_buffer buffer;
+  int newline = 0;
+  const int len = line_read_whole(&buffer, f, &newline);
+  if (len < 0) return false;
+  *had_newline = newline != 0;
+  line->assign(buffer.text, static_cast<size_t>(len));
   return true;
 }
 

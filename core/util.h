@@ -6,13 +6,14 @@
 //                text_line_after, buf_append
 // util_file.cpp: path_split, current_dir_alloc, path_is_relative, backup_name_of,
 //                file_rename_to_backup, file_can_open, fd_size, file_read_all,
-//                file_write_all, temp_file_create, line_read_trimmed, dword_array_read,
-//                dword_array_write
+//                file_write_all, temp_file_create, line_read_whole, line_read_trimmed,
+//                dword_array_read, dword_array_write
 // util_run.cpp:  command_run_redirected
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 // Allocation: a failure logs "Virtual memory exhausted: cannot allocate %lu bytes."
 // and ends the program with exit code -1. Blocks are released with std::free.
@@ -51,8 +52,27 @@ int file_write_all(const char *file_name, const void *buf, size_t size);
 // with mkstemp, then gives it the permissions an ordinary new file would get;
 // its descriptor, or -1.
 int temp_file_create(char *name_template);
-// One line without its newline and outer spaces; its length, or -1 at the end.
-int line_read_trimmed(char *buf, int size, FILE *stream);
+// The most a text file read line by line (configuration, palette, ROM sets)
+// may hold; a single line is refused beyond it.
+constexpr size_t TEXT_FILE_LIMIT = 16 * 1024 * 1024;
+constexpr int LINE_TOO_LONG = -2;
+// The growing buffer of the line readers; it frees its text when it goes.
+struct line_buffer {
+  char *text = nullptr;
+  size_t room = 0;
+  line_buffer() = default;
+  line_buffer(const line_buffer &) = delete;
+  line_buffer &operator=(const line_buffer &) = delete;
+  ~line_buffer() { std::free(text); }
+};
+// One whole line, whatever its length, into line->text without its newline;
+// *had_newline (when given) tells whether it ended with one. Its length; -1 at
+// the end of the file; LINE_TOO_LONG for a line longer than TEXT_FILE_LIMIT
+// (what was read of it is dropped, the rest stays unread).
+int line_read_whole(line_buffer *line, FILE *stream, int *had_newline);
+// As line_read_whole, then a CR before the newline and the leading and
+// trailing spaces (not tabs) are removed.
+int line_read_trimmed(line_buffer *line, FILE *stream);
 int dword_array_read(int fd, uint32_t *array, size_t byte_count);
 int dword_array_write(int fd, const uint32_t *array, size_t byte_count);
 

@@ -115,17 +115,45 @@ int temp_file_create(char *name_template) {
   return fd;
 }
 
-int line_read_trimmed(char *buf, int size, FILE *stream) {
-  if (size < 2) return -1;
-  if (!std::fgets(buf, size, stream)) return -1;
-  size_t len = std::strlen(buf);
-  if (len > 0 && buf[len - 1] == '\n') {
-    buf[--len] = '\0';
-    // The DOS runtime reads text files with CR LF translated to LF; do the same.
-    if (len > 0 && buf[len - 1] == '\r') buf[--len] = '\0';
+int line_read_whole(line_buffer *line, FILE *stream, int *had_newline) {
+  size_t len = 0;
+  bool any = false;
+  int newline = 0;
+  for (int c; (c = std::getc(stream)) != EOF;) {
+    any = true;
+    if (c == '\n') {
+      newline = 1;
+      break;
+    }
+    if (len >= TEXT_FILE_LIMIT) {
+      std::ungetc(c, stream);
+      if (had_newline) *had_newline = 0;
+      return LINE_TOO_LONG;
+    }
+    if (len + 1 >= line->room) {
+      line->room = line->room ? line->room * 2 : 256;
+      line->text = static_cast<char *>(mem_realloc(line->text, line->room));
+    }
+    line->text[len++] = static_cast<char>(c);
   }
-  str_trim_spaces(buf);
-  return static_cast<int>(std::strlen(buf));
+  if (had_newline) *had_newline = newline;
+  if (!any) return -1;
+  if (!line->text) {
+    line->room = 256;
+    line->text = static_cast<char *>(mem_alloc(line->room));
+  }
+  line->text[len] = '\0';
+  return static_cast<int>(len);
+}
+
+int line_read_trimmed(line_buffer *line, FILE *stream) {
+  int newline = 0;
+  const int len = line_read_whole(line, stream, &newline);
+  if (len < 0) return len;
+  // The DOS runtime reads text files with CR LF translated to LF; do the same.
+  if (newline && len > 0 && line->text[len - 1] == '\r') line->text[len - 1] = '\0';
+  str_trim_spaces(line->text);
+  return static_cast<int>(std::strlen(line->text));
 }
 
 int dword_array_read(int fd, uint32_t *array, size_t byte_count) {

@@ -85,6 +85,28 @@ TEST_F(ConfigFileTest, StringValues) {
   }
 }
 
+TEST_F(ConfigFileTest, LongValuesAreReadWhole) {
+  // Past the old 1,023-character pieces: the tail of the value must not come
+  // back as a line of its own (here it would even set Flag).
+  const std::string value = std::string(1023 - std::string("KernalName=\"").size(), 'k') + "Flag=1";
+  write_file(name_, "[C64]\nKernalName=\"" + value + "\"\nSpeed=7\n");
+  LogCapture log;
+  EXPECT_EQ(resource_file_load(name_.c_str()), 0) << log.text();
+  ASSERT_NE(test_settings::kernal, nullptr);
+  EXPECT_EQ(std::string(test_settings::kernal), value);
+  EXPECT_EQ(test_settings::flag, 0);
+  EXPECT_EQ(test_settings::speed, 7);
+  // Saved and read back whole.
+  const std::string longer(3000, 'p');
+  resource_assign_string("PaletteFile", longer.c_str());
+  ASSERT_EQ(resource_file_save(name_.c_str()), 0);
+  test_settings::reset();
+  EXPECT_EQ(resource_file_load(name_.c_str()), 0);
+  EXPECT_EQ(std::string(test_settings::palette), longer);
+  EXPECT_EQ(std::string(test_settings::kernal), value);
+  EXPECT_EQ(test_settings::speed, 7);
+}
+
 TEST_F(ConfigFileTest, SaveKeepsOtherSectionsByteForByte) {
   const std::string before = "# my notes\n  [OTHER]  \n\tSpeed = 3 \r\n" + std::string(2000, 'x') + "\n";
   const std::string after = "[PET]\n  Flag=1\n\nno newline at the end";

@@ -301,6 +301,23 @@ TEST_F(ProgramTest, SavingKeepsOtherSectionsAndTheBackup) {
   EXPECT_NE(log_text().find("Writing configuration file `" + rc_file() + "'."), std::string::npos);
 }
 
+TEST_F(ProgramTest, ALongValueSurvivesSaveAndLoadWithEveryOtherSetting) {
+  const std::string dir = "/" + std::string(1099, 'd');  // 1,100 characters
+  run_result r = run({"-mouse", "-joydev1", "2", "-fs8", dir}, "1 saveconfig\n1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(saved_line("FSDevice8Dir"), "FSDevice8Dir=\"" + dir + "\"");
+  // A setting that holds none comes back as an empty text.
+  std::string first = read_file(rc_file());
+  for (size_t at; (at = first.find("=\n")) != std::string::npos;) first.replace(at, 2, "=\"\"\n");
+  // The next start reads it back whole and saves the same settings again.
+  r = run({}, "1 saveconfig\n1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find(NO_CONFIG), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(rc_file()), first);
+  EXPECT_EQ(saved_line("Mouse"), "Mouse=1");
+  EXPECT_EQ(saved_line("JoyDevice1"), "JoyDevice1=2");
+}
+
 TEST_F(ProgramTest, DefaultWinsOverTheFile) {
   write_file(rc_file(), "[C64]\nMouse=1\nJoyDevice1=2\n");
   struct {

@@ -110,6 +110,12 @@ TEST_F(PaletteTest, LongLinesAndBinaryStayInBounds) {
   EXPECT_TRUE(untouched());
 }
 
+TEST_F(PaletteTest, ALongCommentIsOneLine) {
+  write_file(dir_.file("remark.tpl"), "# " + std::string(3000, 'c') + "\n" + sixteen_lines());
+  EXPECT_EQ(palette_read_file("remark", p_), 0) << log_text();
+  EXPECT_EQ(p_->entries[15].blue, 15);
+}
+
 TEST_F(PaletteTest, WrittenFileReadsBack) {
   for (int i = 0; i < 16; i++)
     palette_put_entry(p_, i, static_cast<uint8_t>(i * 17), static_cast<uint8_t>(255 - i),
