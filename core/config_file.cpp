@@ -1,6 +1,7 @@
 // Reading and writing the machine's section of the configuration file.
 #include "core/config_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,6 +79,54 @@ const char *value_with_line_break() {
     if (std::strpbrk(*row->string_var, "\r\n")) return row->name;
   }
   return nullptr;
+}
+
+// The permission bits of a file's mode that a save keeps.
+constexpr mode_t FILE_MODE_BITS = 07777;
+
+// The old file's bytes into fd; 0, or -1 with errno set.
+int copy_stream(FILE *from, int fd) {
+  std::rewind(from);
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, from)) > 0;) {
+    for (size_t put = 0; put < n;) {
+      const ssize_t w = write(fd, chunk + put, n - put);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return -1;
+      put += static_cast<size_t>(w);
+    }
+  }
+  if (std::ferror(from)) {
+    errno = EIO;
+    return -1;
+  }
+  return 0;
+}
+
+// Keeps the old file, open as old, under the backup name before the new file
+// takes its place: as a second link to it or, where the file system has no
+// links, as a copy put in place by one rename. 0, or -1 with errno set.
+int keep_backup(const char *name, const char *backup, FILE *old, mode_t mode) {
+  // An older backup goes; whatever else holds the name makes the steps below fail.
+  unlink(backup);
+  if (link(name, backup) == 0) return 0;
+  char *temp = str_join(backup, ".XXXXXX", nullptr);
+  int rc = -1;
+  const int fd = temp_file_create(temp);
+  if (fd >= 0) {
+    fchmod(fd, mode);
+    rc = copy_stream(old, fd);
+    if (rc == 0 && fsync(fd) != 0) rc = -1;
+    if (close(fd) != 0) rc = -1;
+    if (rc == 0 && std::rename(temp, backup) != 0) rc = -1;
+    if (rc < 0) {
+      const int err = errno;
+      unlink(temp);
+      errno = err;
+    }
+  }
+  std::free(temp);
+  return rc;
 }
 
 }  // namespace
@@ -161,14 +210,22 @@ int resource_file_load(const char *file_name) {
 }
 
 int resource_file_save(const char *file_name) {
-  char *name = mem_strdup(file_name ? file_name : dos_config_save_name());
-  char *backup = backup_name_of(name);
-  char *temp = str_join(name, ".XXXXXX", nullptr);
+  char *name = path_follow_links(file_name ? file_name : dos_config_save_name());
+  char *backup = nullptr;
+  char *temp = nullptr;
   int result = 0;
   FILE *old = nullptr;
   FILE *out = nullptr;
   int fd = -1;
+  struct stat old_stat;
 
+  if (!name) {
+    log_err(LOG_MAIN, "Cannot follow the links of configuration file `%s': %s.",
+            file_name ? file_name : dos_config_save_name(), std::strerror(errno));
+    return CONFIG_SAVE_UNREADABLE;
+  }
+  backup = backup_name_of(name);
+  temp = str_join(name, ".XXXXXX", nullptr);
   // The file has no escape for a line break: such a value would come back as
   // a different setting, or as an invalid line.
   if (const char *bad = value_with_line_break()) {
@@ -183,7 +240,14 @@ int resource_file_save(const char *file_name) {
     result = CONFIG_SAVE_UNREADABLE;
     goto done;
   }
+  if (old && fstat(fileno(old), &old_stat) != 0) {
+    log_err(LOG_MAIN, "Cannot read configuration file `%s': %s.", name, std::strerror(errno));
+    result = CONFIG_SAVE_UNREADABLE;
+    goto done;
+  }
   fd = temp_file_create(temp);
+  // The new file keeps the old one's permissions.
+  if (fd >= 0 && old) fchmod(fd, old_stat.st_mode & FILE_MODE_BITS);
   if (fd < 0 || !(out = fdopen(fd, "w"))) {
     log_err(LOG_MAIN, "Cannot create configuration file `%s': %s.", name, std::strerror(errno));
     if (fd >= 0) {
@@ -194,24 +258,26 @@ int resource_file_save(const char *file_name) {
     goto done;
   }
   if (write_merged(old, out) < 0 || (old && std::ferror(old))) result = CONFIG_SAVE_CANNOT_CREATE;
+  // On the disk before it takes the old file's place.
+  if (std::fflush(out) != 0 || fsync(fileno(out)) != 0) result = CONFIG_SAVE_CANNOT_CREATE;
   if (std::fclose(out) != 0) result = CONFIG_SAVE_CANNOT_CREATE;
   if (result < 0) {
     log_err(LOG_MAIN, "Cannot write configuration file `%s'.", name);
     unlink(temp);
     goto done;
   }
-  if (old) {
-    if (std::rename(name, backup) != 0) {
-      log_err(LOG_MAIN, "Cannot keep `%s' as backup `%s': %s.", name, backup, std::strerror(errno));
-      unlink(temp);
-      result = CONFIG_SAVE_NO_BACKUP;
-      goto done;
-    }
+  // A backup of the same name as the file would be the file itself.
+  if (old && std::strcmp(backup, name) != 0 &&
+      keep_backup(name, backup, old, old_stat.st_mode & FILE_MODE_BITS) < 0) {
+    log_err(LOG_MAIN, "Cannot keep `%s' as backup `%s': %s.", name, backup, std::strerror(errno));
+    unlink(temp);
+    result = CONFIG_SAVE_NO_BACKUP;
+    goto done;
   }
+  // One rename: at every moment the file is either the old one or the new one.
   if (std::rename(temp, name) != 0) {
     log_err(LOG_MAIN, "Cannot write configuration file `%s': %s.", name, std::strerror(errno));
     unlink(temp);
-    if (old) std::rename(backup, name);
     result = CONFIG_SAVE_CANNOT_CREATE;
   }
 done:

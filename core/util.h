@@ -4,7 +4,8 @@
 // util.cpp:      mem_alloc, mem_calloc, mem_realloc, mem_strdup, str_join, str_assign,
 //                str_replace_all, str_parse_number, str_trim_spaces, text_line_before,
 //                text_line_after, buf_append
-// util_file.cpp: path_split, current_dir_alloc, path_is_relative, backup_name_of,
+// util_file.cpp: path_split, current_dir_alloc, path_is_relative, path_follow_links,
+//                backup_name_of,
 //                file_rename_to_backup, file_can_open, fd_size, file_read_all,
 //                file_write_all, temp_file_create, line_read_whole, line_read_trimmed,
 //                dword_array_read, dword_array_write
@@ -42,6 +43,11 @@ char *buf_append(char *buf, size_t *used, size_t *room, const void *data, size_t
 void path_split(const char *path, char **dir, char **name);
 char *current_dir_alloc();
 int path_is_relative(const char *path);
+// A new string with the name that symbolic links in the file name's last part
+// lead to (the name itself when that is no link; a dangling link gives the
+// name it points at). nullptr with errno set when the links cannot be read or
+// go round (ELOOP).
+char *path_follow_links(const char *path);
 char *backup_name_of(const char *file_name);
 int file_rename_to_backup(const char *file_name);
 int file_can_open(const char *file_name);

@@ -51,6 +51,61 @@ int path_is_relative(const char *path) {
   return dos_is_relative_path(path) ? 1 : 0;
 }
 
+namespace {
+
+// The most links path_follow_links follows, as the host's own limit.
+constexpr int MAX_FOLLOWED_LINKS = 40;
+
+// The target of the symbolic link, as a new string, or nullptr.
+char *link_target(const char *path) {
+  size_t size = 256;
+  for (;;) {
+    char *buf = static_cast<char *>(mem_alloc(size));
+    const ssize_t n = readlink(path, buf, size);
+    if (n < 0) {
+      const int err = errno;
+      std::free(buf);
+      errno = err;
+      return nullptr;
+    }
+    if (static_cast<size_t>(n) < size) {
+      buf[n] = '\0';
+      return buf;
+    }
+    std::free(buf);
+    size *= 2;
+  }
+}
+
+}  // namespace
+
+char *path_follow_links(const char *path) {
+  char *current = mem_strdup(path);
+  for (int i = 0; i <= MAX_FOLLOWED_LINKS; i++) {
+    struct stat st;
+    if (lstat(current, &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    if (i == MAX_FOLLOWED_LINKS) break;
+    char *target = link_target(current);
+    if (!target) {
+      std::free(current);
+      return nullptr;
+    }
+    char *next = target;
+    // A relative target counts from the link's own folder.
+    const char *slash = std::strrchr(current, '/');
+    if (target[0] != '/' && slash) {
+      current[slash - current + 1] = '\0';
+      next = str_join(current, target, nullptr);
+      std::free(target);
+    }
+    std::free(current);
+    current = next;
+  }
+  std::free(current);
+  errno = ELOOP;
+  return nullptr;
+}
+
 char *backup_name_of(const char *file_name) {
   const char *slash = std::strrchr(file_name, '/');
   const char *back = std::strrchr(file_name, '\\');

@@ -1,7 +1,9 @@
 // Reading and saving the configuration file.
 #include "core/config_file.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -172,6 +174,73 @@ TEST_F(ConfigFileTest, FailedSaveLeavesTheOldFile) {
     EXPECT_EQ(resource_file_save(name_.c_str()), CONFIG_SAVE_CANNOT_CREATE);
     chmod(dir_.path().c_str(), 0755);
     EXPECT_EQ(read_file(name_), old);
+  }
+}
+
+TEST_F(ConfigFileTest, SaveKeepsTheModeAndWritesThroughALink) {
+  write_file(name_, "[C64]\nSpeed=3\n");
+  chmod(name_.c_str(), 0640);
+  ASSERT_EQ(resource_file_save(name_.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(stat(name_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat(dir_.file("trelrc.BAK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A link (relative, to a link) is kept; the file it leads to is saved, its
+  // backup beside it.
+  std::filesystem::create_directory(dir_.file("real"));
+  write_file(dir_.file("real/cfg.txt"), "[C64]\nSpeed=4\n");
+  std::filesystem::create_symlink("cfg.txt", dir_.file("real/link"));
+  const std::string link = dir_.file("linked");
+  std::filesystem::create_symlink("real/link", link);
+  resource_assign_int("Speed", 44);
+  ASSERT_EQ(resource_file_save(link.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("real/link")));
+  EXPECT_EQ(read_file(dir_.file("real/cfg.txt")).find("[C64]\nSpeed=44\n"), 0u);
+  EXPECT_EQ(read_file(dir_.file("real/cfg.BAK")), "[C64]\nSpeed=4\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("linked.BAK")));
+
+  // A dangling link: the file it names is created.
+  std::filesystem::create_symlink("made.cfg", dir_.file("dangling"));
+  ASSERT_EQ(resource_file_save(dir_.file("dangling").c_str()), 0);
+  EXPECT_EQ(read_file(dir_.file("made.cfg")).find("[C64]\nSpeed=44\n"), 0u);
+  // Links that go round are refused.
+  std::filesystem::create_symlink("loop2", dir_.file("loop1"));
+  std::filesystem::create_symlink("loop1", dir_.file("loop2"));
+  EXPECT_EQ(resource_file_save(dir_.file("loop1").c_str()), CONFIG_SAVE_UNREADABLE);
+}
+
+TEST_F(ConfigFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
+  // A child saves over and over, each time with the other of two values; it
+  // is killed at a different moment each round. Whenever it dies, the file
+  // must be whole: one of the two versions.
+  resource_assign_int("Speed", 1);
+  ASSERT_EQ(resource_file_save(name_.c_str()), 0);
+  const std::string one = read_file(name_);
+  resource_assign_int("Speed", 2);
+  ASSERT_EQ(resource_file_save(name_.c_str()), 0);
+  const std::string two = read_file(name_);
+  constexpr int ROUNDS = 60;
+  for (int round = 0; round < ROUNDS; round++) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      FILE *quiet = std::fopen("/dev/null", "w");
+      if (quiet) log_use_stream(quiet);
+      for (int speed = 1;; speed = 3 - speed) {
+        resource_assign_int("Speed", speed);
+        resource_file_save(name_.c_str());
+      }
+    }
+    usleep(static_cast<useconds_t>(500 + round * 97 % 3000));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    const std::string now = read_file(name_);
+    ASSERT_TRUE(now == one || now == two) << "round " << round << ": " << now.size() << " bytes\n"
+                                          << listing();
   }
 }
 
