@@ -176,8 +176,12 @@ int resource_parse_line(FILE *stream) {
 
 int resource_file_load(const char *file_name) {
   const char *name = file_name ? file_name : dos_config_file_name();
-  FILE *f = std::fopen(name, "r");
-  if (!f) return -1;
+  const char *refusal = nullptr;
+  FILE *f = text_file_open(name, &refusal);
+  if (!f) {
+    if (refusal) log_err(LOG_MAIN, "Cannot read configuration file `%s': %s.", name, refusal);
+    return -1;
+  }
   log_info(LOG_MAIN, "Reading configuration file `%s'.", name);
   line_buffer line;
   int line_num = 0;
@@ -218,6 +222,7 @@ int resource_file_save(const char *file_name) {
   FILE *out = nullptr;
   int fd = -1;
   struct stat old_stat;
+  const char *refusal = nullptr;
 
   if (!name) {
     log_err(LOG_MAIN, "Cannot follow the links of configuration file `%s': %s.",
@@ -234,9 +239,10 @@ int resource_file_save(const char *file_name) {
     goto done;
   }
   log_info(LOG_MAIN, "Writing configuration file `%s'.", name);
-  old = std::fopen(name, "r");
-  if (!old && errno != ENOENT) {
-    log_err(LOG_MAIN, "Cannot read configuration file `%s': %s.", name, std::strerror(errno));
+  old = text_file_open(name, &refusal);
+  if (!old && (refusal || errno != ENOENT)) {
+    log_err(LOG_MAIN, "Cannot read configuration file `%s': %s.", name,
+            refusal ? refusal : std::strerror(errno));
     result = CONFIG_SAVE_UNREADABLE;
     goto done;
   }

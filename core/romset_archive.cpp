@@ -73,9 +73,13 @@ void put_entry(const std::string &name, std::vector<std::string> lines) {
 }  // namespace
 
 int rom_set_archive_load(const char *file_name, int select) {
-  FILE *f = std::fopen(file_name, "rb");
+  const char *refusal = nullptr;
+  FILE *f = text_file_open(file_name, &refusal);
   if (!f) {
-    log_warn(LOG_MAIN, "Could not open file '%s' for reading!", file_name);
+    if (refusal)
+      log_warn(LOG_MAIN, "Could not open file '%s' for reading (%s)!", file_name, refusal);
+    else
+      log_warn(LOG_MAIN, "Could not open file '%s' for reading!", file_name);
     return -1;
   }
   log_info(LOG_MAIN, "Loading ROM sets from file '%s'", file_name);

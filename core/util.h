@@ -7,8 +7,8 @@
 // util_file.cpp: path_split, current_dir_alloc, path_is_relative, path_follow_links,
 //                backup_name_of,
 //                file_rename_to_backup, file_can_open, fd_size, file_read_all,
-//                file_write_all, temp_file_create, line_read_whole, line_read_trimmed,
-//                dword_array_read, dword_array_write
+//                file_write_all, temp_file_create, text_file_open, text_stream_refusal,
+//                line_read_whole, line_read_trimmed, dword_array_read, dword_array_write
 // util_run.cpp:  command_run_redirected
 #pragma once
 #include <cstddef>
@@ -62,6 +62,14 @@ int temp_file_create(char *name_template);
 // may hold; a single line is refused beyond it.
 constexpr size_t TEXT_FILE_LIMIT = 16 * 1024 * 1024;
 constexpr int LINE_TOO_LONG = -2;
+// Opens a text file for reading (a FIFO does not block the open). nullptr with
+// *refusal cleared when it cannot be opened (errno tells why), or with
+// *refusal set to the reason when it is no regular file (a device such as
+// /dev/zero would never end) or is larger than TEXT_FILE_LIMIT.
+FILE *text_file_open(const char *name, const char **refusal);
+// The reason an open stream cannot be read as a text file (as above), or
+// nullptr when it can.
+const char *text_stream_refusal(FILE *stream);
 // The growing buffer of the line readers; it frees its text when it goes.
 struct line_buffer {
   char *text = nullptr;

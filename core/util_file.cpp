@@ -170,6 +170,56 @@ int temp_file_create(char *name_template) {
   return fd;
 }
 
+namespace {
+
+static_assert(TEXT_FILE_LIMIT == 16 * 1024 * 1024, "the refusal text names the limit");
+constexpr const char *NOT_REGULAR = "not a regular file";
+constexpr const char *TOO_LARGE = "larger than 16 MiB";
+
+const char *stat_refusal(const struct stat &st) {
+  if (!S_ISREG(st.st_mode)) return NOT_REGULAR;
+  if (static_cast<unsigned long long>(st.st_size) > TEXT_FILE_LIMIT) return TOO_LARGE;
+  return nullptr;
+}
+
+}  // namespace
+
+FILE *text_file_open(const char *name, const char **refusal) {
+  *refusal = nullptr;
+  int fd;
+  do {
+    fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return nullptr;
+  }
+  if ((*refusal = stat_refusal(st)) != nullptr) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE *f = fdopen(fd, "r");
+  if (!f) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+  }
+  return f;
+}
+
+const char *text_stream_refusal(FILE *stream) {
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0) return std::strerror(errno);
+  return stat_refusal(st);
+}
+
 int line_read_whole(line_buffer *line, FILE *stream, int *had_newline) {
   size_t len = 0;
   bool any = false;

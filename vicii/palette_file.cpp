@@ -62,6 +62,12 @@ int palette_read_file(const char *file_name, colour_palette *p) {
     std::free(with_ext);
     if (!f) return -1;
   }
+  if (const char *refusal = text_stream_refusal(f)) {
+    log_err(LOG_MAIN, "Cannot read palette `%s': %s.", full, refusal);
+    std::fclose(f);
+    std::free(full);
+    return -1;
+  }
   log_info(LOG_MAIN, "Loading palette `%s'.", full);
   std::free(full);
   colour_palette *scratch = palette_new(p->num_entries, nullptr);

@@ -244,4 +244,19 @@ TEST_F(ConfigFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
   }
 }
 
+TEST_F(ConfigFileTest, AnEndlessStreamIsRefused) {
+  std::filesystem::create_symlink("/dev/zero", name_);
+  {
+    LogCapture log;
+    EXPECT_EQ(resource_file_load(name_.c_str()), -1);
+    EXPECT_EQ(log.text(), "Error: Cannot read configuration file `" + name_ + "': not a regular file.\n");
+  }
+  LogCapture log;
+  EXPECT_EQ(resource_file_save(name_.c_str()), CONFIG_SAVE_UNREADABLE);
+  EXPECT_NE(log.text().find("Error: Cannot read configuration file `/dev/zero': not a regular file."),
+            std::string::npos)
+      << log.text();
+  EXPECT_TRUE(std::filesystem::is_symlink(name_));
+}
+
 }  // namespace

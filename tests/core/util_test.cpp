@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -401,6 +402,48 @@ TEST(UtilFile, AnEndlessLineIsRefusedAtTheLimit) {
   EXPECT_EQ(line_read_trimmed(&line, zero), LINE_TOO_LONG);
   EXPECT_LE(line.room, 2 * TEXT_FILE_LIMIT);
   std::fclose(zero);
+}
+
+TEST(UtilFile, TextFilesMustBeRegularAndBounded) {
+  TempDir tmp;
+  const char *refusal = "unset";
+  // A regular file opens.
+  const std::string good = tmp.file("good");
+  write_file(good, "line\n");
+  FILE *f = text_file_open(good.c_str(), &refusal);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(refusal, nullptr);
+  EXPECT_EQ(text_stream_refusal(f), nullptr);
+  std::fclose(f);
+  // A missing file: no refusal, errno says why.
+  EXPECT_EQ(text_file_open(tmp.file("missing").c_str(), &refusal), nullptr);
+  EXPECT_EQ(refusal, nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  // A FIFO without a writer neither blocks the open nor is read.
+  const std::string fifo = tmp.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(text_file_open(fifo.c_str(), &refusal), nullptr);
+  EXPECT_STREQ(refusal, "not a regular file");
+  EXPECT_EQ(text_file_open(tmp.path().c_str(), &refusal), nullptr);
+  EXPECT_STREQ(refusal, "not a regular file");
+  // One byte past the limit (a sparse file).
+  const std::string big = tmp.file("big");
+  write_file(big, "");
+  ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(TEXT_FILE_LIMIT) + 1), 0);
+  EXPECT_EQ(text_file_open(big.c_str(), &refusal), nullptr);
+  EXPECT_STREQ(refusal, "larger than 16 MiB");
+  ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(TEXT_FILE_LIMIT)), 0);
+  f = text_file_open(big.c_str(), &refusal);
+  EXPECT_NE(f, nullptr);
+  if (f) std::fclose(f);
+  // An endless device.
+  f = std::fopen("/dev/zero", "r");
+  if (f) {
+    EXPECT_STREQ(text_stream_refusal(f), "not a regular file");
+    std::fclose(f);
+    EXPECT_EQ(text_file_open("/dev/zero", &refusal), nullptr);
+    EXPECT_STREQ(refusal, "not a regular file");
+  }
 }
 
 TEST(UtilFile, DwordArraysAreLittleEndian) {

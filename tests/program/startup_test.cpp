@@ -329,6 +329,24 @@ TEST_F(ProgramTest, ALongValueSurvivesSaveAndLoadWithEveryOtherSetting) {
   EXPECT_EQ(saved_line("JoyDevice1"), "JoyDevice1=2");
 }
 
+TEST_F(ProgramTest, EndlessStreamsAreRefusedAtStartUp) {
+  // A configuration file that never ends: start-up goes on with the defaults.
+  std::filesystem::create_symlink("/dev/zero", rc_file());
+  run_result r = run({}, "1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos) << r.err;
+  EXPECT_NE(log_text().find("Cannot read configuration file `" + rc_file() + "': not a regular file."),
+            std::string::npos)
+      << log_text();
+  // A palette that never ends is refused like any unreadable palette: the
+  // machine does not start.
+  r = run({"-palette", "/dev/zero"}, "1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  const std::string log = log_text();
+  EXPECT_NE(log.find("Cannot read palette `/dev/zero': not a regular file."), std::string::npos) << log;
+  EXPECT_NE(log.find("Machine initialization failed."), std::string::npos) << log;
+}
+
 TEST_F(ProgramTest, DefaultWinsOverTheFile) {
   write_file(rc_file(), "[C64]\nMouse=1\nJoyDevice1=2\n");
   struct {
