@@ -347,6 +347,15 @@ TEST_F(ProgramTest, EndlessStreamsAreRefusedAtStartUp) {
   EXPECT_NE(log.find("Machine initialization failed."), std::string::npos) << log;
 }
 
+TEST_F(ProgramTest, ARefusedCartridgeNamedInTheFileIsLogged) {
+  // Attached while the file is read, before the log file opens.
+  write_file(rc_file(), "[C64]\nCartridgeType=0\nCartridgeFile=\"missing.crt\"\n");
+  run_result r = run({}, "1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(log_text().find("Cartridge: Error: Cannot attach cartridge image `missing.crt'"), std::string::npos)
+      << log_text();
+}
+
 TEST_F(ProgramTest, DefaultWinsOverTheFile) {
   write_file(rc_file(), "[C64]\nMouse=1\nJoyDevice1=2\n");
   struct {
