@@ -160,7 +160,12 @@ int resource_parse_line(FILE *stream) {
   const resource_row *row = resource_row_at(index);
   int result;
   if (row->type == RES_INTEGER) {
-    result = row->set_int ? row->set_int(resource_text_value(value)) : -1;
+    int number;
+    if (resource_parse_int(value, &number) < 0) {
+      resource_log_not_a_number(row->name, value);
+      return -1;
+    }
+    result = row->set_int ? row->set_int(number) : -1;
   } else if (row->type == RES_STRING) {
     result = row->set_string ? row->set_string(value) : -1;
   } else {

@@ -61,6 +61,8 @@ TEST_F(ConfigFileTest, LoadResults) {
       {"", -3},
       {"  [C64]  \nSpeed=5\n", 0},
       {"[C64]\nSpeed=-5\n", -2},  // refused by the setter
+      {"[C64]\nSpeed=5x\n", -2},  // not a number
+      {"[C64]\nSpeed=\n", -2},
       {"[C64]\nNoSuch=1\n", 0},   // unknown names only warn
   };
   for (const auto &c : cases) {
@@ -68,6 +70,18 @@ TEST_F(ConfigFileTest, LoadResults) {
     if (c.text) write_file(name_, c.text);
     EXPECT_EQ(resource_file_load(name_.c_str()), c.result) << (c.text ? c.text : "(none)");
   }
+}
+
+TEST_F(ConfigFileTest, AnIntegerValueMustBeANumber) {
+  write_file(name_, "[C64]\nSpeed=\"30\"\nFlag=abc\n");
+  LogCapture log;
+  EXPECT_EQ(resource_file_load(name_.c_str()), -2);
+  EXPECT_EQ(test_settings::speed, 30);
+  EXPECT_EQ(test_settings::flag, 0);
+  EXPECT_EQ(test_settings::flag_calls, 0);
+  EXPECT_EQ(log.text(), "Reading configuration file `" + name_ + "'.\n" +
+                            "Error: Value `abc' of resource `Flag' is not a number.\n"
+                            "Error: " + name_ + ": Invalid resource specification at line 3.\n");
 }
 
 TEST_F(ConfigFileTest, StringValues) {

@@ -210,6 +210,7 @@ TEST_F(ProgramTest, CommandLineErrorsEndWith255) {
       {{"-d"}, "Option `-d' is ambiguous.\n"},
       {{"-logfile"}, "Option `-logfile' requires a parameter.\n"},
       {{"-"}, "Invalid option `-'.\n"},
+      {{"-speed", "abc"}, "Argument `abc' not valid for option `-speed'.\n"},
   };
   for (const auto &c : cases) {
     run_result r = run(c.words);
@@ -292,6 +293,18 @@ TEST_F(ProgramTest, ConfigFileGoodUnknownAndBadLines) {
   r = run({}, "1 saveconfig\n1 quit 0\n");
   EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos) << r.err;
   EXPECT_EQ(saved_line("Mouse"), "Mouse=0");
+}
+
+TEST_F(ProgramTest, ANumericSettingThatIsNoNumberMakesTheFileInvalid) {
+  write_file(rc_file(), "[C64]\nMouse=1\nSpeed=50x\n");
+  run_result r = run({}, "1 saveconfig\n1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos) << r.err;
+  EXPECT_EQ(saved_line("Speed"), "Speed=100");
+  EXPECT_NE(log_text().find("Error: Value `50x' of resource `Speed' is not a number.\nError: " + rc_file() +
+                            ": Invalid resource specification at line 3."),
+            std::string::npos)
+      << log_text();
 }
 
 TEST_F(ProgramTest, SavingKeepsOtherSectionsAndTheBackup) {
