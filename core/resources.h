@@ -3,10 +3,10 @@
 //
 // resources.cpp: resource_registry_init, resource_machine_name, resource_table_register,
 //                resource_count, resource_row_at, resource_find, resource_text_value,
-//                resource_parse_int, resource_log_not_a_number, resource_assign, resource_assign_int, resource_assign_string,
-//                resource_assign_text, resource_flip, resource_fetch,
-//                resource_fetch_default, resource_kind_of, resource_apply_defaults,
-//                resource_save_row, resource_save_named
+//                resource_parse_int, resource_log_not_a_number, resource_assign,
+//                resource_assign_int, resource_assign_string, resource_assign_text,
+//                resource_flip, resource_fetch, resource_fetch_default, resource_kind_of,
+//                resource_apply_defaults, resource_save_row, resource_save_named
 #pragma once
 #include <cstdint>
 #include <cstdio>

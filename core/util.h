@@ -5,8 +5,7 @@
 //                str_replace_all, str_parse_number, str_trim_spaces, text_line_before,
 //                text_line_after, buf_append
 // util_file.cpp: path_split, current_dir_alloc, path_is_relative, path_follow_links,
-//                backup_name_of,
-//                file_rename_to_backup, file_can_open, fd_size, file_read_all,
+//                backup_name_of, file_rename_to_backup, file_can_open, fd_size, file_read_all,
 //                file_write_all, temp_file_create, text_file_open, text_stream_refusal,
 //                line_read_whole, line_read_trimmed, dword_array_read, dword_array_write
 // util_run.cpp:  command_run_redirected

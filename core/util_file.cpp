@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,27 +57,6 @@ namespace {
 // The most links path_follow_links follows, as the host's own limit.
 constexpr int MAX_FOLLOWED_LINKS = 40;
 
-// The target of the symbolic link, as a new string, or nullptr.
-char *link_target(const char *path) {
-  size_t size = 256;
-  for (;;) {
-    char *buf = static_cast<char *>(mem_alloc(size));
-    const ssize_t n = readlink(path, buf, size);
-    if (n < 0) {
-      const int err = errno;
-      std::free(buf);
-      errno = err;
-      return nullptr;
-    }
-    if (static_cast<size_t>(n) < size) {
-      buf[n] = '\0';
-      return buf;
-    }
-    std::free(buf);
-    size *= 2;
-  }
-}
-
 }  // namespace
 
 char *path_follow_links(const char *path) {
@@ -85,18 +65,24 @@ char *path_follow_links(const char *path) {
     struct stat st;
     if (lstat(current, &st) != 0 || !S_ISLNK(st.st_mode)) return current;
     if (i == MAX_FOLLOWED_LINKS) break;
-    char *target = link_target(current);
-    if (!target) {
+    // A target too long for a path name could not be opened anyway.
+    char target[PATH_MAX];
+    const ssize_t n = readlink(current, target, sizeof target);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof target) {
+      const int err = n < 0 ? errno : ENAMETOOLONG;
       std::free(current);
+      errno = err;
       return nullptr;
     }
-    char *next = target;
+    target[n] = '\0';
     // A relative target counts from the link's own folder.
     const char *slash = std::strrchr(current, '/');
+    char *next;
     if (target[0] != '/' && slash) {
       current[slash - current + 1] = '\0';
       next = str_join(current, target, nullptr);
-      std::free(target);
+    } else {
+      next = mem_strdup(target);
     }
     std::free(current);
     current = next;

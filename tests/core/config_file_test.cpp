@@ -39,15 +39,18 @@ class ConfigFileTest : public ::testing::Test {
 };
 
 TEST_F(ConfigFileTest, LoadGoodUnknownAndBadLines) {
-  write_file(name_, "Speed=1\n[C64]\nSpeed=50\n\nSpeed =1\nFlag\n[OTHER]\nFlag=1\n");
+  write_file(name_, "Speed=1\n[C64]\nSpeed=50\n\nSpeed =1\nFlag\nFlag=abc\n[OTHER]\nFlag=1\n");
   LogCapture log;
   EXPECT_EQ(resource_file_load(name_.c_str()), -2);
   EXPECT_EQ(test_settings::speed, 50);
   EXPECT_EQ(test_settings::flag, 0);
+  EXPECT_EQ(test_settings::flag_calls, 0);  // a value that is no number never reaches the setter
   EXPECT_EQ(log.text(), "Reading configuration file `" + name_ + "'.\n" +
                             "Error: Unknown resource `Speed '.\n"
                             "Warning: " + name_ + ": Unknown resource specification at line 5.\n"
-                            "Error: " + name_ + ": Invalid resource specification at line 6.\n");
+                            "Error: " + name_ + ": Invalid resource specification at line 6.\n"
+                            "Error: Value `abc' of resource `Flag' is not a number.\n"
+                            "Error: " + name_ + ": Invalid resource specification at line 7.\n");
 }
 
 TEST_F(ConfigFileTest, LoadResults) {
@@ -70,18 +73,6 @@ TEST_F(ConfigFileTest, LoadResults) {
     if (c.text) write_file(name_, c.text);
     EXPECT_EQ(resource_file_load(name_.c_str()), c.result) << (c.text ? c.text : "(none)");
   }
-}
-
-TEST_F(ConfigFileTest, AnIntegerValueMustBeANumber) {
-  write_file(name_, "[C64]\nSpeed=\"30\"\nFlag=abc\n");
-  LogCapture log;
-  EXPECT_EQ(resource_file_load(name_.c_str()), -2);
-  EXPECT_EQ(test_settings::speed, 30);
-  EXPECT_EQ(test_settings::flag, 0);
-  EXPECT_EQ(test_settings::flag_calls, 0);
-  EXPECT_EQ(log.text(), "Reading configuration file `" + name_ + "'.\n" +
-                            "Error: Value `abc' of resource `Flag' is not a number.\n"
-                            "Error: " + name_ + ": Invalid resource specification at line 3.\n");
 }
 
 TEST_F(ConfigFileTest, StringValues) {

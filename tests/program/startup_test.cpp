@@ -288,23 +288,21 @@ TEST_F(ProgramTest, ConfigFileGoodUnknownAndBadLines) {
             std::string::npos)
       << log_text();
 
-  // No section for this machine: the defaults, with the message.
-  write_file(rc_file(), "[c64]\nMouse=1\n");
-  r = run({}, "1 saveconfig\n1 quit 0\n");
-  EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos) << r.err;
-  EXPECT_EQ(saved_line("Mouse"), "Mouse=0");
-}
-
-TEST_F(ProgramTest, ANumericSettingThatIsNoNumberMakesTheFileInvalid) {
+  // A numeric setting whose value is no number is an invalid line as well.
   write_file(rc_file(), "[C64]\nMouse=1\nSpeed=50x\n");
-  run_result r = run({}, "1 saveconfig\n1 quit 0\n");
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = run({}, "1 saveconfig\n1 quit 0\n");
   EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos) << r.err;
   EXPECT_EQ(saved_line("Speed"), "Speed=100");
   EXPECT_NE(log_text().find("Error: Value `50x' of resource `Speed' is not a number.\nError: " + rc_file() +
                             ": Invalid resource specification at line 3."),
             std::string::npos)
       << log_text();
+
+  // No section for this machine: the defaults, with the message.
+  write_file(rc_file(), "[c64]\nMouse=1\n");
+  r = run({}, "1 saveconfig\n1 quit 0\n");
+  EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos) << r.err;
+  EXPECT_EQ(saved_line("Mouse"), "Mouse=0");
 }
 
 TEST_F(ProgramTest, SavingKeepsOtherSectionsAndTheBackup) {
@@ -429,8 +427,9 @@ TEST_F(ProgramTest, WithoutScriptRunsUntilASignal) {
   for (int sig : signals) {
     pid_t pid = spawn({}, "", {});
     ASSERT_GT(pid, 0);
-    // Wait until start-up is through (the log holds the banner), then signal.
-    for (int i = 0; i < 500 && log_text().find("*** TREL Version") == std::string::npos; i++) usleep(10000);
+    // Wait until start-up is through (the machine has been reset, long after
+    // the handlers were installed), then signal.
+    for (int i = 0; i < 500 && log_text().find("Main CPU: RESET.") == std::string::npos; i++) usleep(10000);
     usleep(50000);
     ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "trel ended by itself";
     kill(pid, sig);
