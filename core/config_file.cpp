@@ -1,6 +1,7 @@
 // Reading and writing the machine's section of the configuration file.
 #include "core/config_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,14 +15,11 @@
 
 namespace {
 
-constexpr int LINE_SIZE = 1024;
-
-// True when the trimmed line is the header "[name]" of the machine section.
-bool is_machine_header(const char *line) {
-  size_t len = std::strlen(line);
-  if (len < 2 || line[0] != '[' || line[len - 1] != ']') return false;
+// True when the text (len bytes) is the header "[name]" of the machine section.
+bool is_machine_header(const char *text, size_t len) {
+  if (len < 2 || text[0] != '[' || text[len - 1] != ']') return false;
   const char *machine = resource_machine_name();
-  return std::strlen(machine) == len - 2 && std::strncmp(line + 1, machine, len - 2) == 0;
+  return std::strlen(machine) == len - 2 && std::strncmp(text + 1, machine, len - 2) == 0;
 }
 
 // The first character after leading spaces and tabs of a raw line.
@@ -30,13 +28,15 @@ char first_visible(const char *line) {
   return *line;
 }
 
-// The raw line, trimmed of its newline and outer spaces, into buf.
-void trimmed_copy(const char *raw, char *buf, size_t size) {
-  std::strncpy(buf, raw, size - 1);
-  buf[size - 1] = '\0';
-  size_t len = std::strlen(buf);
-  while (len > 0 && (buf[len - 1] == '\n' || buf[len - 1] == '\r')) buf[--len] = '\0';
-  str_trim_spaces(buf);
+// True when the raw line, without its line end and outer spaces, is the
+// machine section's header.
+bool is_machine_header_line(const char *raw) {
+  const char *start = raw;
+  const char *end = raw + std::strlen(raw);
+  while (end > start && (end[-1] == '\n' || end[-1] == '\r')) end--;
+  while (start < end && *start == ' ') start++;
+  while (end > start && end[-1] == ' ') end--;
+  return is_machine_header(start, static_cast<size_t>(end - start));
 }
 
 // Copies the old file into out: the lines before the machine section, then
@@ -45,13 +45,11 @@ void trimmed_copy(const char *raw, char *buf, size_t size) {
 int write_merged(FILE *old, FILE *out) {
   char *raw = nullptr;
   size_t raw_size = 0;
-  char trimmed[LINE_SIZE];
   bool found = false;
   // The lines before the machine section.
   if (old) {
     while (getline(&raw, &raw_size, old) >= 0) {
-      trimmed_copy(raw, trimmed, sizeof trimmed);
-      if (is_machine_header(trimmed)) {
+      if (is_machine_header_line(raw)) {
         found = true;
         break;
       }
@@ -83,11 +81,62 @@ const char *value_with_line_break() {
   return nullptr;
 }
 
+// The permission bits of a file's mode that a save keeps.
+constexpr mode_t FILE_MODE_BITS = 07777;
+
+// The old file's bytes into fd; 0, or -1 with errno set.
+int copy_stream(FILE *from, int fd) {
+  std::rewind(from);
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, from)) > 0;) {
+    for (size_t put = 0; put < n;) {
+      const ssize_t w = write(fd, chunk + put, n - put);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return -1;
+      put += static_cast<size_t>(w);
+    }
+  }
+  if (std::ferror(from)) {
+    errno = EIO;
+    return -1;
+  }
+  return 0;
+}
+
+// Keeps the old file, open as old, under the backup name before the new file
+// takes its place: as a second link to it or, where the file system has no
+// links, as a copy put in place by one rename. 0, or -1 with errno set.
+int keep_backup(const char *name, const char *backup, FILE *old, mode_t mode) {
+  // An older backup goes; whatever else holds the name makes the steps below fail.
+  unlink(backup);
+  if (link(name, backup) == 0) return 0;
+  char *temp = str_join(backup, ".XXXXXX", nullptr);
+  int rc = -1;
+  const int fd = temp_file_create(temp);
+  if (fd >= 0) {
+    fchmod(fd, mode);
+    rc = copy_stream(old, fd);
+    if (rc == 0 && fsync(fd) != 0) rc = -1;
+    if (close(fd) != 0) rc = -1;
+    if (rc == 0 && std::rename(temp, backup) != 0) rc = -1;
+    if (rc < 0) {
+      const int err = errno;
+      unlink(temp);
+      errno = err;
+    }
+  }
+  std::free(temp);
+  return rc;
+}
+
 }  // namespace
 
 int resource_parse_line(FILE *stream) {
-  char line[LINE_SIZE];
-  if (line_read_trimmed(line, sizeof line, stream) < 0) return 0;
+  line_buffer buffer;
+  const int length = line_read_trimmed(&buffer, stream);
+  if (length == LINE_TOO_LONG) return -1;
+  if (length < 0) return 0;
+  char *line = buffer.text;
   if (line[0] == '\0') return 1;
   if (line[0] == '[') return 0;
   char *eq = std::strchr(line, '=');
@@ -111,7 +160,12 @@ int resource_parse_line(FILE *stream) {
   const resource_row *row = resource_row_at(index);
   int result;
   if (row->type == RES_INTEGER) {
-    result = row->set_int ? row->set_int(resource_text_value(value)) : -1;
+    int number;
+    if (resource_parse_int(value, &number) < 0) {
+      resource_log_not_a_number(row->name, value);
+      return -1;
+    }
+    result = row->set_int ? row->set_int(number) : -1;
   } else if (row->type == RES_STRING) {
     result = row->set_string ? row->set_string(value) : -1;
   } else {
@@ -127,15 +181,19 @@ int resource_parse_line(FILE *stream) {
 
 int resource_file_load(const char *file_name) {
   const char *name = file_name ? file_name : dos_config_file_name();
-  FILE *f = std::fopen(name, "r");
-  if (!f) return -1;
+  const char *refusal = nullptr;
+  FILE *f = text_file_open(name, &refusal);
+  if (!f) {
+    if (refusal) log_err(LOG_MAIN, "Cannot read configuration file `%s': %s.", name, refusal);
+    return -1;
+  }
   log_info(LOG_MAIN, "Reading configuration file `%s'.", name);
-  char line[LINE_SIZE];
+  line_buffer line;
   int line_num = 0;
   bool found = false;
-  while (line_read_trimmed(line, sizeof line, f) >= 0) {
+  for (int length; (length = line_read_trimmed(&line, f)) != -1;) {
     line_num++;
-    if (is_machine_header(line)) {
+    if (length >= 0 && is_machine_header(line.text, static_cast<size_t>(length))) {
       found = true;
       break;
     }
@@ -161,14 +219,23 @@ int resource_file_load(const char *file_name) {
 }
 
 int resource_file_save(const char *file_name) {
-  char *name = mem_strdup(file_name ? file_name : dos_config_save_name());
-  char *backup = backup_name_of(name);
-  char *temp = str_join(name, ".XXXXXX", nullptr);
+  char *name = path_follow_links(file_name ? file_name : dos_config_save_name());
+  char *backup = nullptr;
+  char *temp = nullptr;
   int result = 0;
   FILE *old = nullptr;
   FILE *out = nullptr;
   int fd = -1;
+  struct stat old_stat;
+  const char *refusal = nullptr;
 
+  if (!name) {
+    log_err(LOG_MAIN, "Cannot follow the links of configuration file `%s': %s.",
+            file_name ? file_name : dos_config_save_name(), std::strerror(errno));
+    return CONFIG_SAVE_UNREADABLE;
+  }
+  backup = backup_name_of(name);
+  temp = str_join(name, ".XXXXXX", nullptr);
   // The file has no escape for a line break: such a value would come back as
   // a different setting, or as an invalid line.
   if (const char *bad = value_with_line_break()) {
@@ -177,13 +244,21 @@ int resource_file_save(const char *file_name) {
     goto done;
   }
   log_info(LOG_MAIN, "Writing configuration file `%s'.", name);
-  old = std::fopen(name, "r");
-  if (!old && errno != ENOENT) {
+  old = text_file_open(name, &refusal);
+  if (!old && (refusal || errno != ENOENT)) {
+    log_err(LOG_MAIN, "Cannot read configuration file `%s': %s.", name,
+            refusal ? refusal : std::strerror(errno));
+    result = CONFIG_SAVE_UNREADABLE;
+    goto done;
+  }
+  if (old && fstat(fileno(old), &old_stat) != 0) {
     log_err(LOG_MAIN, "Cannot read configuration file `%s': %s.", name, std::strerror(errno));
     result = CONFIG_SAVE_UNREADABLE;
     goto done;
   }
   fd = temp_file_create(temp);
+  // The new file keeps the old one's permissions.
+  if (fd >= 0 && old) fchmod(fd, old_stat.st_mode & FILE_MODE_BITS);
   if (fd < 0 || !(out = fdopen(fd, "w"))) {
     log_err(LOG_MAIN, "Cannot create configuration file `%s': %s.", name, std::strerror(errno));
     if (fd >= 0) {
@@ -194,24 +269,26 @@ int resource_file_save(const char *file_name) {
     goto done;
   }
   if (write_merged(old, out) < 0 || (old && std::ferror(old))) result = CONFIG_SAVE_CANNOT_CREATE;
+  // On the disk before it takes the old file's place.
+  if (std::fflush(out) != 0 || fsync(fileno(out)) != 0) result = CONFIG_SAVE_CANNOT_CREATE;
   if (std::fclose(out) != 0) result = CONFIG_SAVE_CANNOT_CREATE;
   if (result < 0) {
     log_err(LOG_MAIN, "Cannot write configuration file `%s'.", name);
     unlink(temp);
     goto done;
   }
-  if (old) {
-    if (std::rename(name, backup) != 0) {
-      log_err(LOG_MAIN, "Cannot keep `%s' as backup `%s': %s.", name, backup, std::strerror(errno));
-      unlink(temp);
-      result = CONFIG_SAVE_NO_BACKUP;
-      goto done;
-    }
+  // A backup of the same name as the file would be the file itself.
+  if (old && std::strcmp(backup, name) != 0 &&
+      keep_backup(name, backup, old, old_stat.st_mode & FILE_MODE_BITS) < 0) {
+    log_err(LOG_MAIN, "Cannot keep `%s' as backup `%s': %s.", name, backup, std::strerror(errno));
+    unlink(temp);
+    result = CONFIG_SAVE_NO_BACKUP;
+    goto done;
   }
+  // One rename: at every moment the file is either the old one or the new one.
   if (std::rename(temp, name) != 0) {
     log_err(LOG_MAIN, "Cannot write configuration file `%s': %s.", name, std::strerror(errno));
     unlink(temp);
-    if (old) std::rename(backup, name);
     result = CONFIG_SAVE_CANNOT_CREATE;
   }
 done:

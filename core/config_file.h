@@ -13,11 +13,14 @@ int resource_file_load(const char *file_name);
 int resource_parse_line(FILE *stream);
 
 constexpr int CONFIG_SAVE_NO_BACKUP = -2;     // the old file could not be kept as backup
-constexpr int CONFIG_SAVE_UNREADABLE = -3;    // the old file could not be read
+constexpr int CONFIG_SAVE_UNREADABLE = -3;    // the old file (or its links) could not be read
 constexpr int CONFIG_SAVE_CANNOT_CREATE = -4; // the new file could not be written
 constexpr int CONFIG_SAVE_LINE_BREAK = -5;    // a string value holds a line break
 // Writes the machine section in place of the old one, keeping every other
-// line byte for byte and the old file as NAME.BAK. The new file is written
-// beside the old one and put in its place only when everything went well;
-// on failure the old file is untouched. 0 or a negative code above.
+// line byte for byte and the old file as NAME.BAK. Through a symbolic link the
+// file it leads to is saved (the link stays). The new file, with the old one's
+// permissions, is written beside it and replaces it in one rename once the
+// backup (a second link to the old file, or a copy) is in place, so the file
+// is at every moment the old one or the new one; on failure the old file is
+// untouched. 0 or a negative code above.
 int resource_file_save(const char *file_name);

@@ -4,11 +4,13 @@
 //
 // log_start does not refuse when a source was opened before it (a setter may
 // open its log during start-up): sources are only names, so the stream can be
-// opened at any time.
+// opened at any time. Lines written before it, of the main log and of named
+// sources alike, are kept and come first in the log file.
 #include "core/log.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/util.h"
 #include "platform/dos_paths.h"
@@ -116,16 +118,19 @@ int log_source_close(log_handle handle) {
 
 int log_emit(log_handle handle, int level, const char *format, va_list args) {
   const char *prefix = level_prefix(level);
-  if (handle == LOG_MAIN && !log_stream) {
-    dos_log_fallback(prefix, format, args);
-    return 0;
-  }
   const char *name = nullptr;
   if (handle != LOG_MAIN) {
     if (handle < 0 || handle >= slot_count || !source_names[handle]) return -1;
     name = source_names[handle];
   }
-  if (!log_stream) return -1;
+  if (!log_stream) {
+    // Kept until the log file opens, with the prefixes the line would have had.
+    std::string prefixes;
+    if (name && *name) prefixes = std::string(name) + ": ";
+    prefixes += prefix;
+    dos_log_fallback(prefixes.c_str(), format, args);
+    return 0;
+  }
   int rc = 0;
   if (name && *name) {
     if (std::fputs(name, log_stream) < 0 || std::fputs(": ", log_stream) < 0) rc = -1;

@@ -82,6 +82,30 @@ int resource_text_value(const char *text) {
   return static_cast<int>(value);
 }
 
+int resource_parse_int(const char *text, int *value) {
+  if (!text) return -1;
+  const char *p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') p++;
+  const char *digits = p;
+  long long v = 0;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    // Past the int range the value stays clamped; further digits still count.
+    if (v <= INT_MAX) v = v * 10 + (*p - '0');
+  }
+  if (p == digits) return -1;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p) return -1;
+  if (negative) v = -v;
+  *value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+  return 0;
+}
+
+void resource_log_not_a_number(const char *name, const char *text) {
+  log_err(LOG_MAIN, "Value `%s' of resource `%s' is not a number.", text ? text : "", name);
+}
+
 int resource_assign(const char *name, resource_value value) {
   int i = resource_find(name);
   if (i < 0) {
@@ -104,7 +128,14 @@ int resource_assign_text(const char *name, const char *text) {
     return -1;
   }
   const resource_row *row = &rows[i];
-  if (row->type == RES_INTEGER) return call_setter(row, {resource_text_value(text), nullptr});
+  if (row->type == RES_INTEGER) {
+    int value;
+    if (resource_parse_int(text, &value) < 0) {
+      resource_log_not_a_number(row->name, text);
+      return -1;
+    }
+    return call_setter(row, {value, nullptr});
+  }
   if (row->type == RES_STRING) return call_setter(row, {0, text});
   log_warn(LOG_MAIN, "Unknown resource type for `%s'", name);
   return -1;

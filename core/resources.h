@@ -3,10 +3,10 @@
 //
 // resources.cpp: resource_registry_init, resource_machine_name, resource_table_register,
 //                resource_count, resource_row_at, resource_find, resource_text_value,
-//                resource_assign, resource_assign_int, resource_assign_string,
-//                resource_assign_text, resource_flip, resource_fetch,
-//                resource_fetch_default, resource_kind_of, resource_apply_defaults,
-//                resource_save_row, resource_save_named
+//                resource_parse_int, resource_log_not_a_number, resource_assign,
+//                resource_assign_int, resource_assign_string, resource_assign_text,
+//                resource_flip, resource_fetch, resource_fetch_default, resource_kind_of,
+//                resource_apply_defaults, resource_save_row, resource_save_named
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -59,8 +59,16 @@ int resource_find(const char *name);
 // The decimal value of a text: blanks, sign, digits up to the first other
 // character; 0 without digits; clamped to the int range.
 int resource_text_value(const char *text);
+// The value of a text that is a decimal number and nothing else (blanks
+// around it, a sign, digits; clamped to the int range) in *value: 0, or -1
+// when the text is no such number.
+int resource_parse_int(const char *text, int *value);
+// Logs that the text given for the integer setting is not a number.
+void resource_log_not_a_number(const char *name, const char *text);
 
-// The setter's result, or -1 (with a warning) for an unknown name.
+// The setter's result, or -1 (with a warning) for an unknown name;
+// resource_assign_text also refuses (with an error) a text that is not a
+// number for an integer setting.
 int resource_assign(const char *name, resource_value value);
 int resource_assign_int(const char *name, int value);
 int resource_assign_string(const char *name, const char *value);

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/resources.h"
 #include "core/romset.h"
+#include "core/util.h"
 
 namespace {
 
@@ -36,15 +37,15 @@ const char *skip_blanks(const char *p) {
   return p;
 }
 
-// One line of at most 255 characters (a longer line continues as the next);
-// *had_newline tells whether it ended with one (removed). false at the end.
+// One whole line; *had_newline tells whether it ended with one (removed).
+// false at the end, or for a line too long to be one of ours.
 bool read_line(FILE *f, std::string *line, bool *had_newline) {
-  char buf[256];
-  if (!std::fgets(buf, sizeof buf, f)) return false;
-  size_t len = std::strlen(buf);
-  *had_newline = len > 0 && buf[len - 1] == '\n';
-  if (*had_newline) buf[--len] = '\0';
-  line->assign(buf, len);
+  line_buffer buffer;
+  int newline = 0;
+  const int len = line_read_whole(&buffer, f, &newline);
+  if (len < 0) return false;
+  *had_newline = newline != 0;
+  line->assign(buffer.text, static_cast<size_t>(len));
   return true;
 }
 
@@ -72,9 +73,13 @@ void put_entry(const std::string &name, std::vector<std::string> lines) {
 }  // namespace
 
 int rom_set_archive_load(const char *file_name, int select) {
-  FILE *f = std::fopen(file_name, "rb");
+  const char *refusal = nullptr;
+  FILE *f = text_file_open(file_name, &refusal);
   if (!f) {
-    log_warn(LOG_MAIN, "Could not open file '%s' for reading!", file_name);
+    if (refusal)
+      log_warn(LOG_MAIN, "Could not open file '%s' for reading (%s)!", file_name, refusal);
+    else
+      log_warn(LOG_MAIN, "Could not open file '%s' for reading!", file_name);
     return -1;
   }
   log_info(LOG_MAIN, "Loading ROM sets from file '%s'", file_name);

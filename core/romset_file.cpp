@@ -7,11 +7,17 @@
 #include "core/resources.h"
 #include "core/romset.h"
 #include "core/sysfile.h"
+#include "core/util.h"
 
 int rom_set_file_load(const char *file_name) {
   FILE *f = system_file_open(file_name, nullptr);
   if (!f) {
     log_warn(LOG_MAIN, "Could not open file '%s' for reading (%s)!", file_name, std::strerror(errno));
+    return -1;
+  }
+  if (const char *refusal = text_stream_refusal(f)) {
+    log_warn(LOG_MAIN, "Could not open file '%s' for reading (%s)!", file_name, refusal);
+    std::fclose(f);
     return -1;
   }
   log_info(LOG_MAIN, "Loading ROM set from file '%s'", file_name);

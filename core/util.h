@@ -4,15 +4,16 @@
 // util.cpp:      mem_alloc, mem_calloc, mem_realloc, mem_strdup, str_join, str_assign,
 //                str_replace_all, str_parse_number, str_trim_spaces, text_line_before,
 //                text_line_after, buf_append
-// util_file.cpp: path_split, current_dir_alloc, path_is_relative, backup_name_of,
-//                file_rename_to_backup, file_can_open, fd_size, file_read_all,
-//                file_write_all, temp_file_create, line_read_trimmed, dword_array_read,
-//                dword_array_write
+// util_file.cpp: path_split, current_dir_alloc, path_is_relative, path_follow_links,
+//                backup_name_of, file_rename_to_backup, file_can_open, fd_size, file_read_all,
+//                file_write_all, temp_file_create, text_file_open, text_stream_refusal,
+//                line_read_whole, line_read_trimmed, dword_array_read, dword_array_write
 // util_run.cpp:  command_run_redirected
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 // Allocation: a failure logs "Virtual memory exhausted: cannot allocate %lu bytes."
 // and ends the program with exit code -1. Blocks are released with std::free.
@@ -41,6 +42,11 @@ char *buf_append(char *buf, size_t *used, size_t *room, const void *data, size_t
 void path_split(const char *path, char **dir, char **name);
 char *current_dir_alloc();
 int path_is_relative(const char *path);
+// A new string with the name that symbolic links in the file name's last part
+// lead to (the name itself when that is no link; a dangling link gives the
+// name it points at). nullptr with errno set when the links cannot be read or
+// go round (ELOOP).
+char *path_follow_links(const char *path);
 char *backup_name_of(const char *file_name);
 int file_rename_to_backup(const char *file_name);
 int file_can_open(const char *file_name);
@@ -51,8 +57,35 @@ int file_write_all(const char *file_name, const void *buf, size_t size);
 // with mkstemp, then gives it the permissions an ordinary new file would get;
 // its descriptor, or -1.
 int temp_file_create(char *name_template);
-// One line without its newline and outer spaces; its length, or -1 at the end.
-int line_read_trimmed(char *buf, int size, FILE *stream);
+// The most a text file read line by line (configuration, palette, ROM sets)
+// may hold; a single line is refused beyond it.
+constexpr size_t TEXT_FILE_LIMIT = 16 * 1024 * 1024;
+constexpr int LINE_TOO_LONG = -2;
+// Opens a text file for reading (a FIFO does not block the open). nullptr with
+// *refusal cleared when it cannot be opened (errno tells why), or with
+// *refusal set to the reason when it is no regular file (a device such as
+// /dev/zero would never end) or is larger than TEXT_FILE_LIMIT.
+FILE *text_file_open(const char *name, const char **refusal);
+// The reason an open stream cannot be read as a text file (as above), or
+// nullptr when it can.
+const char *text_stream_refusal(FILE *stream);
+// The growing buffer of the line readers; it frees its text when it goes.
+struct line_buffer {
+  char *text = nullptr;
+  size_t room = 0;
+  line_buffer() = default;
+  line_buffer(const line_buffer &) = delete;
+  line_buffer &operator=(const line_buffer &) = delete;
+  ~line_buffer() { std::free(text); }
+};
+// One whole line, whatever its length, into line->text without its newline;
+// *had_newline (when given) tells whether it ended with one. Its length; -1 at
+// the end of the file; LINE_TOO_LONG for a line longer than TEXT_FILE_LIMIT
+// (what was read of it is dropped, the rest stays unread).
+int line_read_whole(line_buffer *line, FILE *stream, int *had_newline);
+// As line_read_whole, then a CR before the newline and the leading and
+// trailing spaces (not tabs) are removed.
+int line_read_trimmed(line_buffer *line, FILE *stream);
 int dword_array_read(int fd, uint32_t *array, size_t byte_count);
 int dword_array_write(int fd, const uint32_t *array, size_t byte_count);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,46 @@ char *current_dir_alloc() {
 int path_is_relative(const char *path) {
   if (!path) return 0;
   return dos_is_relative_path(path) ? 1 : 0;
+}
+
+namespace {
+
+// The most links path_follow_links follows, as the host's own limit.
+constexpr int MAX_FOLLOWED_LINKS = 40;
+
+}  // namespace
+
+char *path_follow_links(const char *path) {
+  char *current = mem_strdup(path);
+  for (int i = 0; i <= MAX_FOLLOWED_LINKS; i++) {
+    struct stat st;
+    if (lstat(current, &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    if (i == MAX_FOLLOWED_LINKS) break;
+    // A target too long for a path name could not be opened anyway.
+    char target[PATH_MAX];
+    const ssize_t n = readlink(current, target, sizeof target);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof target) {
+      const int err = n < 0 ? errno : ENAMETOOLONG;
+      std::free(current);
+      errno = err;
+      return nullptr;
+    }
+    target[n] = '\0';
+    // A relative target counts from the link's own folder.
+    const char *slash = std::strrchr(current, '/');
+    char *next;
+    if (target[0] != '/' && slash) {
+      current[slash - current + 1] = '\0';
+      next = str_join(current, target, nullptr);
+    } else {
+      next = mem_strdup(target);
+    }
+    std::free(current);
+    current = next;
+  }
+  std::free(current);
+  errno = ELOOP;
+  return nullptr;
 }
 
 char *backup_name_of(const char *file_name) {
@@ -115,17 +156,95 @@ int temp_file_create(char *name_template) {
   return fd;
 }
 
-int line_read_trimmed(char *buf, int size, FILE *stream) {
-  if (size < 2) return -1;
-  if (!std::fgets(buf, size, stream)) return -1;
-  size_t len = std::strlen(buf);
-  if (len > 0 && buf[len - 1] == '\n') {
-    buf[--len] = '\0';
-    // The DOS runtime reads text files with CR LF translated to LF; do the same.
-    if (len > 0 && buf[len - 1] == '\r') buf[--len] = '\0';
+namespace {
+
+static_assert(TEXT_FILE_LIMIT == 16 * 1024 * 1024, "the refusal text names the limit");
+constexpr const char *NOT_REGULAR = "not a regular file";
+constexpr const char *TOO_LARGE = "larger than 16 MiB";
+
+const char *stat_refusal(const struct stat &st) {
+  if (!S_ISREG(st.st_mode)) return NOT_REGULAR;
+  if (static_cast<unsigned long long>(st.st_size) > TEXT_FILE_LIMIT) return TOO_LARGE;
+  return nullptr;
+}
+
+}  // namespace
+
+FILE *text_file_open(const char *name, const char **refusal) {
+  *refusal = nullptr;
+  int fd;
+  do {
+    fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return nullptr;
   }
-  str_trim_spaces(buf);
-  return static_cast<int>(std::strlen(buf));
+  if ((*refusal = stat_refusal(st)) != nullptr) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE *f = fdopen(fd, "r");
+  if (!f) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+  }
+  return f;
+}
+
+const char *text_stream_refusal(FILE *stream) {
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0) return std::strerror(errno);
+  return stat_refusal(st);
+}
+
+int line_read_whole(line_buffer *line, FILE *stream, int *had_newline) {
+  size_t len = 0;
+  bool any = false;
+  int newline = 0;
+  for (int c; (c = std::getc(stream)) != EOF;) {
+    any = true;
+    if (c == '\n') {
+      newline = 1;
+      break;
+    }
+    if (len >= TEXT_FILE_LIMIT) {
+      std::ungetc(c, stream);
+      if (had_newline) *had_newline = 0;
+      return LINE_TOO_LONG;
+    }
+    if (len + 1 >= line->room) {
+      line->room = line->room ? line->room * 2 : 256;
+      line->text = static_cast<char *>(mem_realloc(line->text, line->room));
+    }
+    line->text[len++] = static_cast<char>(c);
+  }
+  if (had_newline) *had_newline = newline;
+  if (!any) return -1;
+  if (!line->text) {
+    line->room = 256;
+    line->text = static_cast<char *>(mem_alloc(line->room));
+  }
+  line->text[len] = '\0';
+  return static_cast<int>(len);
+}
+
+int line_read_trimmed(line_buffer *line, FILE *stream) {
+  int newline = 0;
+  const int len = line_read_whole(line, stream, &newline);
+  if (len < 0) return len;
+  // The DOS runtime reads text files with CR LF translated to LF; do the same.
+  if (newline && len > 0 && line->text[len - 1] == '\r') line->text[len - 1] = '\0';
+  str_trim_spaces(line->text);
+  return static_cast<int>(std::strlen(line->text));
 }
 
 int dword_array_read(int fd, uint32_t *array, size_t byte_count) {

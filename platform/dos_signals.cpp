@@ -1,16 +1,24 @@
 // Signal handling. The fatal handler does only what is async-signal-safe: it
 // formats the number by hand, write()s one fixed line and re-raises the signal
 // with its default action (so a core dump or the signal's exit status follows).
+// The request handler only stores the signal's number; the program ends at the
+// next safe point, when no file is being written.
 #include "platform/dos_signals.h"
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include "core/log.h"
 
 namespace {
 
 constexpr int fatal_signals[] = {SIGSEGV, SIGILL, SIGPIPE, SIGHUP, SIGQUIT};
+constexpr int request_signals[] = {SIGTERM, SIGINT};
+
+volatile sig_atomic_t requested_signal = 0;
 
 void fatal_signal_handler(int sig) {
   char line[40] = "Received signal ";
@@ -31,18 +39,35 @@ void fatal_signal_handler(int sig) {
   raise(sig);
 }
 
+void request_signal_handler(int sig) { requested_signal = sig; }
+
+void install(int sig, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigaction(sig, &action, nullptr);
+}
+
 }  // namespace
 
 int dos_install_signals(int keep_defaults) {
-  signal(SIGINT, SIG_IGN);
+  // A system call that the request interrupts goes on: only the flag changes.
+  for (int sig : request_signals) install(sig, request_signal_handler, SA_RESTART);
   for (int sig : fatal_signals) {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = keep_defaults ? SIG_DFL : fatal_signal_handler;
     // The handler runs once; the re-raised signal meets the default action.
-    action.sa_flags = keep_defaults ? 0 : SA_RESETHAND;
-    sigaction(sig, &action, nullptr);
+    if (keep_defaults)
+      install(sig, SIG_DFL, 0);
+    else
+      install(sig, fatal_signal_handler, SA_RESETHAND);
   }
   return 0;
+}
+
+void dos_exit_if_signalled() {
+  const int sig = requested_signal;
+  if (sig == 0) return;
+  log_info(LOG_MAIN, "Received signal %d.", sig);
+  std::exit(DOS_SIGNAL_EXIT_BASE + sig);
 }

@@ -1,11 +1,21 @@
 // Signal handling of the program.
 //
-// dos_signals.cpp: dos_install_signals
+// dos_signals.cpp: dos_install_signals, dos_exit_if_signalled
 #pragma once
 
-// Ignores the interactive break signal. With keep_defaults 0, the fatal
-// signals (segmentation fault, illegal instruction, broken pipe, hang-up,
-// quit) go to a handler that writes "Received signal N." on the standard
-// error stream and re-raises the signal with its default action; otherwise
-// they keep the default action. Returns 0.
+// The exit status of a program ended by a request signal: 128 + its number,
+// as a shell reports a program killed by it.
+constexpr int DOS_SIGNAL_EXIT_BASE = 128;
+
+// SIGTERM and SIGINT only note that the program is to end (the handler sets a
+// flag); the frame loop then ends it through the normal exit path
+// (dos_exit_if_signalled), so that no file is left half written. With
+// keep_defaults 0, the fatal signals (segmentation fault, illegal instruction,
+// broken pipe, hang-up, quit) go to a handler that writes "Received signal N."
+// on the standard error stream and re-raises the signal with its default
+// action; otherwise they keep the default action. Returns 0.
 int dos_install_signals(int keep_defaults);
+// Called at a safe point (the end of every frame): after a request signal,
+// logs it and ends the program with std::exit (every exit handler runs) and
+// the status DOS_SIGNAL_EXIT_BASE + the signal's number.
+void dos_exit_if_signalled();

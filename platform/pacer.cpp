@@ -6,6 +6,7 @@
 // waits for each frame never is.
 #include "platform/pacer.h"
 
+#include "platform/dos_signals.h"
 #include "platform/host.h"
 #include "platform/keyboard_c64.h"
 #include "sound/sound.h"
@@ -51,6 +52,8 @@ int pacer_end_frame(int skipped) {
   if (frame_hook) frame_hook();
   frames++;
   if (const host_driver *host = host_current()) host->end_frame(frames, frame_seconds);
+  // What the frame's host work started (a save, say) is finished by now.
+  dos_exit_if_signalled();
   const int skip = next_frame_skipped();
   sound_delay += sound_end_frame(pacer_warp_mode ? 0 : pacer_speed);
   keyboard_typing_frame();

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int LINE_SIZE = 1025;  // lines of at most 1024 characters
-
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Hex digits in the number that ends at `end` beyond its leading zeros: the
@@ -64,18 +62,29 @@ int palette_read_file(const char *file_name, colour_palette *p) {
     std::free(with_ext);
     if (!f) return -1;
   }
+  if (const char *refusal = text_stream_refusal(f)) {
+    log_err(LOG_MAIN, "Cannot read palette `%s': %s.", full, refusal);
+    std::fclose(f);
+    std::free(full);
+    return -1;
+  }
   log_info(LOG_MAIN, "Loading palette `%s'.", full);
   std::free(full);
   colour_palette *scratch = palette_new(p->num_entries, nullptr);
-  char line[LINE_SIZE];
+  line_buffer line;
   int line_num = 0;
   int32_t filled = 0;
   int result = 0;
-  while (line_read_trimmed(line, LINE_SIZE, f) >= 0) {
+  for (int length; (length = line_read_trimmed(&line, f)) != -1;) {
     line_num++;
-    if (line[0] == '#' || line[0] == '\0') continue;
+    if (length == LINE_TOO_LONG) {
+      log_err(LOG_MAIN, "%s, %d: line too long.", file_name, line_num);
+      result = -1;
+      break;
+    }
+    if (line.text[0] == '#' || line.text[0] == '\0') continue;
     int values[4];
-    if (parse_entry(file_name, line_num, line, values) < 0) {
+    if (parse_entry(file_name, line_num, line.text, values) < 0) {
       result = -1;
       break;
     }

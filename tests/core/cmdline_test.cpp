@@ -133,6 +133,9 @@ TEST_F(CmdlineTest, Errors) {
       {{"-speed"}, "Option `-speed' requires a parameter.\n"},
       {{"-spe"}, "Option `-speed' requires a parameter.\n"},
       {{"-speed", "-1"}, "Argument `-1' not valid for option `-speed'.\n"},
+      // Not a number: refused, not taken as 0 or as its leading digits.
+      {{"-speed", "abc"}, "Argument `abc' not valid for option `-speed'.\n"},
+      {{"-speed", "50x"}, "Argument `50x' not valid for option `-speed'.\n"},
       {{"-refuse"}, "Option `-refuse' not valid.\n"},
   };
   for (const auto &c : cases) {

@@ -1,7 +1,9 @@
 // Reading and saving the configuration file.
 #include "core/config_file.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -37,15 +39,18 @@ class ConfigFileTest : public ::testing::Test {
 };
 
 TEST_F(ConfigFileTest, LoadGoodUnknownAndBadLines) {
-  write_file(name_, "Speed=1\n[C64]\nSpeed=50\n\nSpeed =1\nFlag\n[OTHER]\nFlag=1\n");
+  write_file(name_, "Speed=1\n[C64]\nSpeed=50\n\nSpeed =1\nFlag\nFlag=abc\n[OTHER]\nFlag=1\n");
   LogCapture log;
   EXPECT_EQ(resource_file_load(name_.c_str()), -2);
   EXPECT_EQ(test_settings::speed, 50);
   EXPECT_EQ(test_settings::flag, 0);
+  EXPECT_EQ(test_settings::flag_calls, 0);  // a value that is no number never reaches the setter
   EXPECT_EQ(log.text(), "Reading configuration file `" + name_ + "'.\n" +
                             "Error: Unknown resource `Speed '.\n"
                             "Warning: " + name_ + ": Unknown resource specification at line 5.\n"
-                            "Error: " + name_ + ": Invalid resource specification at line 6.\n");
+                            "Error: " + name_ + ": Invalid resource specification at line 6.\n"
+                            "Error: Value `abc' of resource `Flag' is not a number.\n"
+                            "Error: " + name_ + ": Invalid resource specification at line 7.\n");
 }
 
 TEST_F(ConfigFileTest, LoadResults) {
@@ -59,6 +64,8 @@ TEST_F(ConfigFileTest, LoadResults) {
       {"", -3},
       {"  [C64]  \nSpeed=5\n", 0},
       {"[C64]\nSpeed=-5\n", -2},  // refused by the setter
+      {"[C64]\nSpeed=5x\n", -2},  // not a number
+      {"[C64]\nSpeed=\n", -2},
       {"[C64]\nNoSuch=1\n", 0},   // unknown names only warn
   };
   for (const auto &c : cases) {
@@ -83,6 +90,28 @@ TEST_F(ConfigFileTest, StringValues) {
     ASSERT_NE(test_settings::palette, nullptr);
     EXPECT_STREQ(test_settings::palette, c.value) << c.line;
   }
+}
+
+TEST_F(ConfigFileTest, LongValuesAreReadWhole) {
+  // Past the old 1,023-character pieces: the tail of the value must not come
+  // back as a line of its own (here it would even set Flag).
+  const std::string value = std::string(1023 - std::string("KernalName=\"").size(), 'k') + "Flag=1";
+  write_file(name_, "[C64]\nKernalName=\"" + value + "\"\nSpeed=7\n");
+  LogCapture log;
+  EXPECT_EQ(resource_file_load(name_.c_str()), 0) << log.text();
+  ASSERT_NE(test_settings::kernal, nullptr);
+  EXPECT_EQ(std::string(test_settings::kernal), value);
+  EXPECT_EQ(test_settings::flag, 0);
+  EXPECT_EQ(test_settings::speed, 7);
+  // Saved and read back whole.
+  const std::string longer(3000, 'p');
+  resource_assign_string("PaletteFile", longer.c_str());
+  ASSERT_EQ(resource_file_save(name_.c_str()), 0);
+  test_settings::reset();
+  EXPECT_EQ(resource_file_load(name_.c_str()), 0);
+  EXPECT_EQ(std::string(test_settings::palette), longer);
+  EXPECT_EQ(std::string(test_settings::kernal), value);
+  EXPECT_EQ(test_settings::speed, 7);
 }
 
 TEST_F(ConfigFileTest, SaveKeepsOtherSectionsByteForByte) {
@@ -151,6 +180,88 @@ TEST_F(ConfigFileTest, FailedSaveLeavesTheOldFile) {
     chmod(dir_.path().c_str(), 0755);
     EXPECT_EQ(read_file(name_), old);
   }
+}
+
+TEST_F(ConfigFileTest, SaveKeepsTheModeAndWritesThroughALink) {
+  write_file(name_, "[C64]\nSpeed=3\n");
+  chmod(name_.c_str(), 0640);
+  ASSERT_EQ(resource_file_save(name_.c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(stat(name_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat(dir_.file("trelrc.BAK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A link (relative, to a link) is kept; the file it leads to is saved, its
+  // backup beside it.
+  std::filesystem::create_directory(dir_.file("real"));
+  write_file(dir_.file("real/cfg.txt"), "[C64]\nSpeed=4\n");
+  std::filesystem::create_symlink("cfg.txt", dir_.file("real/link"));
+  const std::string link = dir_.file("linked");
+  std::filesystem::create_symlink("real/link", link);
+  resource_assign_int("Speed", 44);
+  ASSERT_EQ(resource_file_save(link.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("real/link")));
+  EXPECT_EQ(read_file(dir_.file("real/cfg.txt")).find("[C64]\nSpeed=44\n"), 0u);
+  EXPECT_EQ(read_file(dir_.file("real/cfg.BAK")), "[C64]\nSpeed=4\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("linked.BAK")));
+
+  // A dangling link: the file it names is created.
+  std::filesystem::create_symlink("made.cfg", dir_.file("dangling"));
+  ASSERT_EQ(resource_file_save(dir_.file("dangling").c_str()), 0);
+  EXPECT_EQ(read_file(dir_.file("made.cfg")).find("[C64]\nSpeed=44\n"), 0u);
+  // Links that go round are refused.
+  std::filesystem::create_symlink("loop2", dir_.file("loop1"));
+  std::filesystem::create_symlink("loop1", dir_.file("loop2"));
+  EXPECT_EQ(resource_file_save(dir_.file("loop1").c_str()), CONFIG_SAVE_UNREADABLE);
+}
+
+TEST_F(ConfigFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
+  // A child saves over and over, each time with the other of two values; it
+  // is killed at a different moment each round. Whenever it dies, the file
+  // must be whole: one of the two versions.
+  resource_assign_int("Speed", 1);
+  ASSERT_EQ(resource_file_save(name_.c_str()), 0);
+  const std::string one = read_file(name_);
+  resource_assign_int("Speed", 2);
+  ASSERT_EQ(resource_file_save(name_.c_str()), 0);
+  const std::string two = read_file(name_);
+  constexpr int ROUNDS = 60;
+  for (int round = 0; round < ROUNDS; round++) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      FILE *quiet = std::fopen("/dev/null", "w");
+      if (quiet) log_use_stream(quiet);
+      for (int speed = 1;; speed = 3 - speed) {
+        resource_assign_int("Speed", speed);
+        resource_file_save(name_.c_str());
+      }
+    }
+    usleep(static_cast<useconds_t>(500 + round * 97 % 3000));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    const std::string now = read_file(name_);
+    ASSERT_TRUE(now == one || now == two) << "round " << round << ": " << now.size() << " bytes\n"
+                                          << listing();
+  }
+}
+
+TEST_F(ConfigFileTest, AnEndlessStreamIsRefused) {
+  std::filesystem::create_symlink("/dev/zero", name_);
+  {
+    LogCapture log;
+    EXPECT_EQ(resource_file_load(name_.c_str()), -1);
+    EXPECT_EQ(log.text(), "Error: Cannot read configuration file `" + name_ + "': not a regular file.\n");
+  }
+  LogCapture log;
+  EXPECT_EQ(resource_file_save(name_.c_str()), CONFIG_SAVE_UNREADABLE);
+  EXPECT_NE(log.text().find("Error: Cannot read configuration file `/dev/zero': not a regular file."),
+            std::string::npos)
+      << log.text();
+  EXPECT_TRUE(std::filesystem::is_symlink(name_));
 }
 
 }  // namespace

@@ -140,14 +140,19 @@ TEST_F(LogTest, RefusedHandlesWriteNothing) {
   EXPECT_EQ(text(), "");
 }
 
-TEST(LogNoStream, NamedLinesAreLostMainLinesGoToTheFallback) {
+TEST(LogNoStream, NamedAndMainLinesGoToTheFallback) {
   log_stop();
+  dos_log_fallback_take();
   log_handle h = log_source_open("Tape");
-  EXPECT_EQ(log_info(h, "lost"), -1);
+  EXPECT_EQ(log_info(h, "kept"), 0);
+  EXPECT_EQ(log_err(h, "kept %d", 2), 0);
   EXPECT_EQ(log_info(LOG_MAIN, "to the fallback"), 0);
   EXPECT_EQ(log_err(LOG_MAIN, "to the fallback"), 0);
   EXPECT_EQ(log_info(LOG_NONE, "refused"), -1);
   log_source_close(h);
+  EXPECT_EQ(log_info(h, "closed"), -1);
+  EXPECT_EQ(dos_log_fallback_take(),
+            "Tape: kept\nTape: Error: kept 2\nto the fallback\nError: to the fallback\n");
 }
 
 TEST(LogNoStream, UseStreamRefusesNone) { EXPECT_EQ(log_use_stream(nullptr), -1); }
@@ -235,12 +240,12 @@ TEST(LogStart, WorksAfterASourceWasOpened) {
   TempDir tmp;
   std::string name = tmp.file("after.log");
   log_handle reu = log_source_open("REU");
-  EXPECT_EQ(log_info(reu, "before the start"), -1);  // lost
+  EXPECT_EQ(log_warn(reu, "before the start"), 0);  // kept for the file
   log_file_name_set(name.c_str());
   EXPECT_EQ(log_start(), 0);
   EXPECT_EQ(log_info(reu, "after the start"), 0);
   log_stop();
-  EXPECT_EQ(read_file(name), "REU: after the start\n");
+  EXPECT_EQ(read_file(name), "REU: Warning: before the start\nREU: after the start\n");
   log_source_close(reu);
 }
 

@@ -34,14 +34,34 @@ TEST_F(ResourcesTest, DecimalValueOfText) {
     const char *text;
     int value;
   } cases[] = {{"42", 42}, {"  -12x", -12}, {"+7", 7}, {"abc", 0}, {"", 0}, {"99999999999", 2147483647}};
-  for (const auto &c : cases) {
-    EXPECT_EQ(resource_text_value(c.text), c.value) << c.text;
-    test_settings::flag = -5;
-    EXPECT_EQ(resource_assign_text("Flag", c.text), 0);
-    EXPECT_EQ(test_settings::flag, c.value) << c.text;
-  }
+  for (const auto &c : cases) EXPECT_EQ(resource_text_value(c.text), c.value) << c.text;
   EXPECT_EQ(resource_assign_text("PaletteFile", "vivid"), 0);
   EXPECT_STREQ(test_settings::palette, "vivid");
+}
+
+TEST_F(ResourcesTest, IntegerSettingsTakeOnlyNumbers) {
+  struct {
+    const char *text;
+    int value;  // -5: refused, the setting keeps -5
+  } cases[] = {
+      {"42", 42},   {" -12 ", -12}, {"+7", 7},      {"\t0", 0},     {"99999999999", 2147483647},
+      {"-99999999999", -2147483648}, {"abc", -5},  {"", -5},        {"12x", -5},
+      {"  -12x", -5}, {"1 2", -5},   {"0x10", -5},  {"-", -5},       {"+ 1", -5},
+  };
+  for (const auto &c : cases) {
+    test_settings::flag = -5;
+    LogCapture log;
+    const bool refused = resource_assign_text("Flag", c.text) < 0;
+    EXPECT_EQ(test_settings::flag, c.value) << c.text;
+    int parsed = 0;
+    EXPECT_EQ(resource_parse_int(c.text, &parsed) < 0, refused) << c.text;
+    if (refused) {
+      EXPECT_EQ(log.text(), "Error: Value `" + std::string(c.text) + "' of resource `Flag' is not a number.\n");
+    } else {
+      EXPECT_EQ(parsed, c.value) << c.text;
+      EXPECT_EQ(log.text(), "");
+    }
+  }
 }
 
 TEST_F(ResourcesTest, FlipNegatesAndFetchGivesTheVariable) {

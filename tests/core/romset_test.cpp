@@ -84,6 +84,22 @@ TEST_F(RomSetTest, ArchiveLoadAndSelect) {
   EXPECT_EQ(rom_set_archive_name(2), nullptr);
 }
 
+TEST_F(RomSetTest, LongLinesAreReadWhole) {
+  // Longer than the old line pieces of both readers: no tail comes back as a
+  // line of its own.
+  const std::string kernal(1500, 'k');
+  std::string name = dir_.file("long.trs");
+  write_file(name, "KernalName=\"" + kernal + "\"\nSpeed=9\n");
+  LogCapture log;
+  EXPECT_EQ(rom_set_file_load(name.c_str()), 0) << log.text();
+  EXPECT_EQ(std::string(test_settings::kernal), kernal);
+  EXPECT_EQ(test_settings::speed, 9);
+  name = dir_.file("long-archive");
+  write_file(name, "Long\n{\n\tKernalName=\"" + kernal + "\"\n}\n");
+  ASSERT_EQ(rom_set_archive_load(name.c_str(), 0), 0);
+  EXPECT_EQ(lines_of(0), std::vector<std::string>{"KernalName=\"" + kernal + "\""});
+}
+
 TEST_F(RomSetTest, ArchiveParseErrors) {
   struct {
     const char *text;

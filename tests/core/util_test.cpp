@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -355,41 +356,94 @@ TEST(UtilFile, TempFileCreateGivesAnOrdinaryNewFile) {
 TEST(UtilFile, LineReadTrimmed) {
   TempDir tmp;
   std::string f = tmp.file("lines");
-  write_file(f, "  KEY=1  \n\tTAB\t\n     \nCRLF=2 \r\nlast");
+  write_file(f, "  KEY=1  \n\tTAB\t\n     \nCRLF=2 \r\nlast\r");
   FILE *s = std::fopen(f.c_str(), "r");
   ASSERT_NE(s, nullptr);
-  char buf[64];
-  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 5);
-  EXPECT_STREQ(buf, "KEY=1");
-  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 5);
-  EXPECT_STREQ(buf, "\tTAB\t");  // tabs stay
-  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 0);
-  EXPECT_STREQ(buf, "");
-  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 6);  // CR LF read as a text line end
-  EXPECT_STREQ(buf, "CRLF=2");
-  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 4);  // no final newline
-  EXPECT_STREQ(buf, "last");
-  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), -1);
+  line_buffer line;
+  EXPECT_EQ(line_read_trimmed(&line, s), 5);
+  EXPECT_STREQ(line.text, "KEY=1");
+  EXPECT_EQ(line_read_trimmed(&line, s), 5);
+  EXPECT_STREQ(line.text, "\tTAB\t");  // tabs stay
+  EXPECT_EQ(line_read_trimmed(&line, s), 0);
+  EXPECT_STREQ(line.text, "");
+  EXPECT_EQ(line_read_trimmed(&line, s), 6);  // CR LF read as a text line end
+  EXPECT_STREQ(line.text, "CRLF=2");
+  EXPECT_EQ(line_read_trimmed(&line, s), 5);  // no final newline: its CR stays
+  EXPECT_STREQ(line.text, "last\r");
+  EXPECT_EQ(line_read_trimmed(&line, s), -1);
   std::fclose(s);
 }
 
-TEST(UtilFile, LineLongerThanTheBufferComesInPieces) {
+TEST(UtilFile, LinesComeWholeWhateverTheirLength) {
   TempDir tmp;
   std::string f = tmp.file("long");
-  write_file(f, "abcdefghij\nk\n");
+  const std::string long_line(5000, 'a');
+  write_file(f, long_line + "\n\nk");
   FILE *s = std::fopen(f.c_str(), "r");
   ASSERT_NE(s, nullptr);
-  char buf[5];
-  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 4);
-  EXPECT_STREQ(buf, "abcd");
-  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 4);
-  EXPECT_STREQ(buf, "efgh");
-  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 2);
-  EXPECT_STREQ(buf, "ij");
-  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), 1);
-  EXPECT_STREQ(buf, "k");
-  EXPECT_EQ(line_read_trimmed(buf, sizeof buf, s), -1);
+  line_buffer line;
+  int newline = -1;
+  EXPECT_EQ(line_read_whole(&line, s, &newline), 5000);
+  EXPECT_EQ(std::string(line.text), long_line);
+  EXPECT_EQ(newline, 1);
+  EXPECT_EQ(line_read_whole(&line, s, &newline), 0);
+  EXPECT_STREQ(line.text, "");
+  EXPECT_EQ(line_read_whole(&line, s, &newline), 1);
+  EXPECT_STREQ(line.text, "k");
+  EXPECT_EQ(newline, 0);
+  EXPECT_EQ(line_read_whole(&line, s, &newline), -1);
   std::fclose(s);
+}
+
+TEST(UtilFile, AnEndlessLineIsRefusedAtTheLimit) {
+  FILE *zero = std::fopen("/dev/zero", "r");
+  if (!zero) GTEST_SKIP() << "/dev/zero cannot be opened here";
+  line_buffer line;
+  EXPECT_EQ(line_read_trimmed(&line, zero), LINE_TOO_LONG);
+  EXPECT_LE(line.room, 2 * TEXT_FILE_LIMIT);
+  std::fclose(zero);
+}
+
+TEST(UtilFile, TextFilesMustBeRegularAndBounded) {
+  TempDir tmp;
+  const char *refusal = "unset";
+  // A regular file opens.
+  const std::string good = tmp.file("good");
+  write_file(good, "line\n");
+  FILE *f = text_file_open(good.c_str(), &refusal);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(refusal, nullptr);
+  EXPECT_EQ(text_stream_refusal(f), nullptr);
+  std::fclose(f);
+  // A missing file: no refusal, errno says why.
+  EXPECT_EQ(text_file_open(tmp.file("missing").c_str(), &refusal), nullptr);
+  EXPECT_EQ(refusal, nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  // A FIFO without a writer neither blocks the open nor is read.
+  const std::string fifo = tmp.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(text_file_open(fifo.c_str(), &refusal), nullptr);
+  EXPECT_STREQ(refusal, "not a regular file");
+  EXPECT_EQ(text_file_open(tmp.path().c_str(), &refusal), nullptr);
+  EXPECT_STREQ(refusal, "not a regular file");
+  // One byte past the limit (a sparse file).
+  const std::string big = tmp.file("big");
+  write_file(big, "");
+  ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(TEXT_FILE_LIMIT) + 1), 0);
+  EXPECT_EQ(text_file_open(big.c_str(), &refusal), nullptr);
+  EXPECT_STREQ(refusal, "larger than 16 MiB");
+  ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(TEXT_FILE_LIMIT)), 0);
+  f = text_file_open(big.c_str(), &refusal);
+  EXPECT_NE(f, nullptr);
+  if (f) std::fclose(f);
+  // An endless device.
+  f = std::fopen("/dev/zero", "r");
+  if (f) {
+    EXPECT_STREQ(text_stream_refusal(f), "not a regular file");
+    std::fclose(f);
+    EXPECT_EQ(text_file_open("/dev/zero", &refusal), nullptr);
+    EXPECT_STREQ(refusal, "not a regular file");
+  }
 }
 
 TEST(UtilFile, DwordArraysAreLittleEndian) {

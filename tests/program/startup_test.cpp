@@ -117,11 +117,22 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Waits for the child; *signal_number gets the signal that ended it, or 0.
+  // A child still running after a minute is killed, and the test fails.
   run_result wait_for(pid_t pid, int *signal_number) {
     run_result result;
     if (pid < 0) return result;
     int status = 0;
-    waitpid(pid, &status, 0);
+    constexpr int POLLS = 6000;  // of 10 ms
+    int polls = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (++polls == POLLS) {
+        ADD_FAILURE() << "trel did not end: killed";
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      usleep(10000);
+    }
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (signal_number) *signal_number = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.out = read_file(dir_.file("stdout"));
@@ -199,6 +210,7 @@ TEST_F(ProgramTest, CommandLineErrorsEndWith255) {
       {{"-d"}, "Option `-d' is ambiguous.\n"},
       {{"-logfile"}, "Option `-logfile' requires a parameter.\n"},
       {{"-"}, "Invalid option `-'.\n"},
+      {{"-speed", "abc"}, "Argument `abc' not valid for option `-speed'.\n"},
   };
   for (const auto &c : cases) {
     run_result r = run(c.words);
@@ -276,6 +288,16 @@ TEST_F(ProgramTest, ConfigFileGoodUnknownAndBadLines) {
             std::string::npos)
       << log_text();
 
+  // A numeric setting whose value is no number is an invalid line as well.
+  write_file(rc_file(), "[C64]\nMouse=1\nSpeed=50x\n");
+  r = run({}, "1 saveconfig\n1 quit 0\n");
+  EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos) << r.err;
+  EXPECT_EQ(saved_line("Speed"), "Speed=100");
+  EXPECT_NE(log_text().find("Error: Value `50x' of resource `Speed' is not a number.\nError: " + rc_file() +
+                            ": Invalid resource specification at line 3."),
+            std::string::npos)
+      << log_text();
+
   // No section for this machine: the defaults, with the message.
   write_file(rc_file(), "[c64]\nMouse=1\n");
   r = run({}, "1 saveconfig\n1 quit 0\n");
@@ -299,6 +321,50 @@ TEST_F(ProgramTest, SavingKeepsOtherSectionsAndTheBackup) {
   EXPECT_EQ(saved.substr(saved.size() - after.size()), after);
   EXPECT_EQ(read_file(rc_file() + ".BAK"), old);
   EXPECT_NE(log_text().find("Writing configuration file `" + rc_file() + "'."), std::string::npos);
+}
+
+TEST_F(ProgramTest, ALongValueSurvivesSaveAndLoadWithEveryOtherSetting) {
+  const std::string dir = "/" + std::string(1099, 'd');  // 1,100 characters
+  run_result r = run({"-mouse", "-joydev1", "2", "-fs8", dir}, "1 saveconfig\n1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(saved_line("FSDevice8Dir"), "FSDevice8Dir=\"" + dir + "\"");
+  // A setting that holds none comes back as an empty text.
+  std::string first = read_file(rc_file());
+  for (size_t at; (at = first.find("=\n")) != std::string::npos;) first.replace(at, 2, "=\"\"\n");
+  // The next start reads it back whole and saves the same settings again.
+  r = run({}, "1 saveconfig\n1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find(NO_CONFIG), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(rc_file()), first);
+  EXPECT_EQ(saved_line("Mouse"), "Mouse=1");
+  EXPECT_EQ(saved_line("JoyDevice1"), "JoyDevice1=2");
+}
+
+TEST_F(ProgramTest, EndlessStreamsAreRefusedAtStartUp) {
+  // A configuration file that never ends: start-up goes on with the defaults.
+  std::filesystem::create_symlink("/dev/zero", rc_file());
+  run_result r = run({}, "1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos) << r.err;
+  EXPECT_NE(log_text().find("Cannot read configuration file `" + rc_file() + "': not a regular file."),
+            std::string::npos)
+      << log_text();
+  // A palette that never ends is refused like any unreadable palette: the
+  // machine does not start.
+  r = run({"-palette", "/dev/zero"}, "1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  const std::string log = log_text();
+  EXPECT_NE(log.find("Cannot read palette `/dev/zero': not a regular file."), std::string::npos) << log;
+  EXPECT_NE(log.find("Machine initialization failed."), std::string::npos) << log;
+}
+
+TEST_F(ProgramTest, ARefusedCartridgeNamedInTheFileIsLogged) {
+  // Attached while the file is read, before the log file opens.
+  write_file(rc_file(), "[C64]\nCartridgeType=0\nCartridgeFile=\"missing.crt\"\n");
+  run_result r = run({}, "1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(log_text().find("Cartridge: Error: Cannot attach cartridge image `missing.crt'"), std::string::npos)
+      << log_text();
 }
 
 TEST_F(ProgramTest, DefaultWinsOverTheFile) {
@@ -344,25 +410,109 @@ TEST_F(ProgramTest, LogFileOptionAndAttachFailuresAreLogged) {
   EXPECT_FALSE(std::filesystem::exists(dir_.file("trel.log")));
 }
 
+// Waits until the file exists (at most about five seconds); false if it never came.
+bool wait_for_file(const std::string &name) {
+  for (int i = 0; i < 500; i++) {
+    if (std::filesystem::exists(name)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 TEST_F(ProgramTest, WithoutScriptRunsUntilASignal) {
-  // SIGTERM keeps its default action; a hang-up goes through the fatal handler,
-  // which reports it and re-raises it.
-  const int signals[] = {SIGTERM, SIGHUP};
+  // SIGTERM and SIGINT end the program through its exit path, with 128 + the
+  // signal's number; a hang-up goes through the fatal handler, which reports
+  // it and re-raises it.
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (int sig : signals) {
     pid_t pid = spawn({}, "", {});
     ASSERT_GT(pid, 0);
-    // Wait until start-up is through (the log holds the banner), then signal.
-    for (int i = 0; i < 500 && log_text().find("*** TREL Version") == std::string::npos; i++) usleep(10000);
+    // Wait until start-up is through (the machine has been reset, long after
+    // the handlers were installed), then signal.
+    for (int i = 0; i < 500 && log_text().find("Main CPU: RESET.") == std::string::npos; i++) usleep(10000);
     usleep(50000);
     ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "trel ended by itself";
     kill(pid, sig);
     int ended_by = 0;
     run_result r = wait_for(pid, &ended_by);
-    EXPECT_EQ(ended_by, sig) << r.err;
     if (sig == SIGHUP) {
+      EXPECT_EQ(ended_by, sig) << r.err;
       EXPECT_NE(r.err.find("Received signal 1.\n"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(ended_by, 0) << sig;
+      EXPECT_EQ(r.exit_code, 128 + sig) << r.err;
+      const std::string log = log_text();
+      EXPECT_NE(log.find("Received signal " + std::to_string(sig) + ".\n\nExiting...\n"), std::string::npos)
+          << log;
     }
   }
+}
+
+TEST_F(ProgramTest, AKilledSaveLeavesTheOldOrTheNewConfigurationAndNoTemporaryFile) {
+  // What every save writes here (the second run reads back the first one's
+  // file, in which settings that held none have become empty texts).
+  run_result r = run({}, "1 saveconfig\n1 quit 0\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = run({}, "1 saveconfig\n1 quit 0\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string saved = read_file(rc_file());
+  ASSERT_NE(saved.find("[C64]\n"), std::string::npos);
+  // Each frame saves the configuration and, in turn, saves a snapshot or loads
+  // it back (which writes a rescue file first); SIGTERM comes at a different
+  // moment each round.
+  const std::string tmp = dir_.file("tmp"), snap = dir_.file("s.tsf");
+  std::filesystem::create_directory(tmp);
+  std::string script;
+  for (int frame = 1; frame <= 3000; frame++) {
+    const std::string f = std::to_string(frame);
+    script += f + " saveconfig\n" + f + (frame % 2 ? " snapshot " : " loadsnapshot ") + snap + "\n";
+  }
+  const int delays_ms[] = {0, 5, 13, 29, 47, 80, 120, 200};
+  for (int delay : delays_ms) {
+    SCOPED_TRACE("SIGTERM " + std::to_string(delay) + " ms after the first save");
+    std::filesystem::remove(snap);
+    pid_t pid = spawn({}, script, {"TMPDIR=" + tmp});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(wait_for_file(snap));
+    usleep(static_cast<useconds_t>(delay) * 1000);
+    kill(pid, SIGTERM);
+    int ended_by = 0;
+    r = wait_for(pid, &ended_by);
+    EXPECT_EQ(ended_by, 0);
+    EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
+    EXPECT_TRUE(read_file(rc_file()) == saved) << read_file(rc_file()).size() << " bytes";
+    for (const auto &e : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string leaf = e.path().filename().string();
+      EXPECT_TRUE(leaf.find("trelrc.") != 0 || leaf == "trelrc.BAK") << leaf;
+      EXPECT_EQ(leaf.find("s.tsf."), std::string::npos) << leaf;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "a rescue file is left";
+  }
+}
+
+// The little-endian 32-bit number at offset at.
+uint32_t le32(const std::string &bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; i--) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+TEST_F(ProgramTest, SigtermWhileWritingAWavCompletesItsHeader) {
+  const std::string wav = dir_.file("out.wav");
+  pid_t pid = spawn({"-sound", "-sounddev", "wav", "-soundarg", wav}, "", {});
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(wait_for_file(wav));
+  std::error_code ec;
+  for (int i = 0; i < 500 && std::filesystem::file_size(wav, ec) < 4096; i++) usleep(10000);
+  kill(pid, SIGTERM);
+  run_result r = wait_for(pid, nullptr);
+  EXPECT_EQ(r.exit_code, 128 + SIGTERM) << r.err;
+  const std::string bytes = read_file(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(le32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(bytes.substr(36, 4), "data");
+  EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Palette files: reading along the search path, the refusals with their
 // messages (the palette left as it was), and writing and reading back.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,21 @@ TEST_F(PaletteTest, LongLinesAndBinaryStayInBounds) {
   junk += std::string("\0\xff\x01\n", 4);
   write_file(dir_.file("junk.tpl"), junk);
   EXPECT_EQ(palette_read_file("junk", p_), -1);
+  EXPECT_TRUE(untouched());
+}
+
+TEST_F(PaletteTest, ALongCommentIsOneLine) {
+  write_file(dir_.file("remark.tpl"), "# " + std::string(3000, 'c') + "\n" + sixteen_lines());
+  EXPECT_EQ(palette_read_file("remark", p_), 0) << log_text();
+  EXPECT_EQ(p_->entries[15].blue, 15);
+}
+
+TEST_F(PaletteTest, AnEndlessStreamIsRefused) {
+  std::filesystem::create_symlink("/dev/zero", dir_.file("zero.tpl"));
+  EXPECT_EQ(palette_read_file("zero", p_), -1);
+  EXPECT_NE(log_text().find("Cannot read palette `" + dir_.file("zero.tpl") + "': not a regular file."),
+            std::string::npos)
+      << log_text();
   EXPECT_TRUE(untouched());
 }
 
