@@ -19,8 +19,8 @@ struct script_command {
   int (*run)(const char *args);
 };
 
-// Every command of this build; later issues add their rows (screen, ram,
-// type, key, frame).
+// Every command of this build, one row each; a command that drives a new part
+// of the machine gets its row here.
 extern const script_command script_commands[];
 
 constexpr int SCRIPT_ERROR_EXIT = 2;

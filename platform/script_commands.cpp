@@ -1,5 +1,5 @@
-// The commands of the headless script. Each later issue adds the rows of the
-// commands that drive what it builds (screen, ram, type, key, frame).
+// The commands of the headless script, one row each: quit, saveconfig and the
+// machine's commands (screen, ram, frame, type, snapshot, loadsnapshot).
 #include <cstdlib>
 #include <cstring>
 
