@@ -23,6 +23,8 @@ struct script_line {
 std::vector<script_line> *lines = nullptr;  // sorted by frame, file order kept
 size_t next_line = 0;
 std::string script_name;
+uint64_t due_frame = 0;    // the last frame whose lines are due
+int pending_line_num = 0;  // the line of the command the machine is finishing, or 0
 
 std::vector<script_line> &script() {
   if (!lines) lines = new std::vector<script_line>();
@@ -127,19 +129,40 @@ void headless_script_load(const char *file_name) {
   log_info(LOG_MAIN, "Headless script `%s': %d commands.", file_name, headless_script_line_count());
 }
 
-void headless_script_run_frame(uint64_t frame) {
+namespace {
+
+void run_due_lines() {
   std::vector<script_line> &s = script();
-  while (next_line < s.size() && s[next_line].frame <= frame) {
+  while (pending_line_num == 0 && next_line < s.size() && s[next_line].frame <= due_frame) {
     // Copy: a command may end the program or change the script.
     script_line line = s[next_line++];
-    if (line.command->run(line.args.c_str()) < 0) script_fail(line.line_num, "command failed");
+    const int result = line.command->run(line.args.c_str());
+    if (result < 0) script_fail(line.line_num, "command failed");
+    if (result == SCRIPT_COMMAND_PENDING) pending_line_num = line.line_num;
   }
+}
+
+}  // namespace
+
+void headless_script_run_frame(uint64_t frame) {
+  due_frame = frame;
+  run_due_lines();
+}
+
+void headless_script_command_done(int result) {
+  const int line_num = pending_line_num;
+  if (line_num == 0) return;
+  pending_line_num = 0;
+  if (result < 0) script_fail(line_num, "command failed");
+  run_due_lines();
 }
 
 void headless_script_clear() {
   delete lines;
   lines = nullptr;
   next_line = 0;
+  due_frame = 0;
+  pending_line_num = 0;
 }
 
 int headless_script_line_count() { return static_cast<int>(script().size()); }

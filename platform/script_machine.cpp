@@ -7,6 +7,7 @@
 #include "c64/maincpu.h"
 #include "c64/mem.h"
 #include "core/log.h"
+#include "platform/headless_script.h"
 #include "platform/keyboard_c64.h"
 #include "vicii/vicii_chip.h"
 
@@ -46,18 +47,22 @@ bool pending_is_load = false;
 
 void snapshot_trap(uint16_t, void *) {
   const char *name = pending_snapshot_name.c_str();
+  int result = 0;
   if (pending_is_load) {
-    if (c64_snapshot_load(name) < 0) log_err(LOG_MAIN, "Cannot load snapshot `%s'.", name);
-  } else if (c64_snapshot_save(name, 0, 0) < 0) {
-    log_err(LOG_MAIN, "Cannot save snapshot `%s'.", name);
+    result = c64_snapshot_load(name);
+    if (result < 0) log_err(LOG_MAIN, "Cannot load snapshot `%s'.", name);
+  } else {
+    result = c64_snapshot_save(name, 0, 0);
+    if (result < 0) log_err(LOG_MAIN, "Cannot save snapshot `%s'.", name);
   }
+  headless_script_command_done(result);
 }
 
 int request_snapshot(const char *name, bool load) {
   pending_snapshot_name = name;
   pending_is_load = load;
   interrupt_request_trap(&maincpu_int_lines, snapshot_trap, nullptr);
-  return 0;
+  return SCRIPT_COMMAND_PENDING;
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ int script_ram_run(const char *args);
 int script_type_check(const char *args);
 int script_type_run(const char *args);
 // Saving and loading a snapshot happen between instructions: the command asks
-// the CPU for a trap and the trap does it; a failure is logged there (a load
-// that fails leaves the machine as it was).
+// the CPU for a trap (SCRIPT_COMMAND_PENDING) and the trap does it and reports
+// to the script; a failure is logged there (a load that fails leaves the
+// machine as it was) and ends the script.
 int script_snapshot_run(const char *args);
 int script_loadsnapshot_run(const char *args);

@@ -307,13 +307,16 @@ TEST_F(SnapshotTest, BadSnapshotsAreRefusedAndLeaveTheMachineAsItWas) {
   for (const bad_case &c : cases) {
     SCOPED_TRACE(c.what);
     write_file(file("bad.tsf"), c.bytes);
-    ASSERT_EQ(run("200 loadsnapshot bad.tsf\n203 ram after.bin\n203 quit 0\n"), 0) << stderr_text();
+    // The failed load ends the script; the RAM dump of the same frame comes
+    // after it in the file and is never written.
+    ASSERT_EQ(run("200 loadsnapshot bad.tsf\n200 ram after.bin\n203 quit 0\n"), 2) << stderr_text();
+    EXPECT_NE(stderr_text().find("line 1: command failed"), std::string::npos) << stderr_text();
     const std::string log = log_text();
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
     EXPECT_NE(log.find("Cannot load snapshot `bad.tsf'."), std::string::npos) << log;
     EXPECT_EQ(log.find("Main CPU: RESET.", log.find("Cannot load")), std::string::npos)
         << "the machine was reset";
-    EXPECT_TRUE(text("after.bin") == text("reference.bin")) << "the machine changed";
+    EXPECT_FALSE(fs::exists(file("after.bin"))) << "the script went on after the failed load";
   }
 }
 
@@ -342,22 +345,37 @@ TEST_F(SnapshotTest, AFailedSaveKeepsTheOlderSnapshot) {
   write_file(file("snaps/keep.tsf"), "older snapshot");
   // The memory module does not fit under the file size limit: the write
   // fails half-way through the save.
-  ASSERT_EQ(run_limited("200 snapshot snaps/keep.tsf\n201 quit 0\n", 40000), 0) << stderr_text();
+  ASSERT_EQ(run_limited("200 snapshot snaps/keep.tsf\n201 quit 0\n", 40000), 2) << stderr_text();
+  EXPECT_NE(stderr_text().find("line 1: command failed"), std::string::npos) << stderr_text();
   EXPECT_NE(log_text().find("Cannot write snapshot `snaps/keep.tsf'."), std::string::npos) << log_text();
   EXPECT_EQ(text("snaps/keep.tsf"), "older snapshot");
   EXPECT_EQ(entries_in(file("snaps")), 1) << "a temporary file was left behind";
 
   // A complete save whose rename fails (a directory of that name), and one
-  // whose directory does not exist.
+  // whose directory does not exist: each ends the script at its line.
   fs::create_directory(file("snaps/dir.tsf"));
-  ASSERT_EQ(run("200 snapshot snaps/dir.tsf\n201 snapshot snaps/none/x.tsf\n203 quit 0\n"), 0)
+  ASSERT_EQ(run("# the first line is a comment\n200 snapshot snaps/dir.tsf\n203 quit 0\n"), 2)
       << stderr_text();
-  const std::string log = log_text();
-  EXPECT_NE(log.find("Cannot replace snapshot `snaps/dir.tsf'."), std::string::npos) << log;
-  EXPECT_NE(log.find("Cannot create a snapshot file beside `snaps/none/x.tsf'."), std::string::npos)
-      << log;
+  EXPECT_NE(stderr_text().find("line 2: command failed"), std::string::npos) << stderr_text();
+  EXPECT_NE(log_text().find("Cannot replace snapshot `snaps/dir.tsf'."), std::string::npos) << log_text();
+  ASSERT_EQ(run("200 quit 0\n199 snapshot snaps/none/x.tsf\n"), 2) << stderr_text();
+  EXPECT_NE(stderr_text().find("line 2: command failed"), std::string::npos) << stderr_text();
+  EXPECT_NE(log_text().find("Cannot create a snapshot file beside `snaps/none/x.tsf'."), std::string::npos)
+      << log_text();
   EXPECT_TRUE(fs::is_directory(file("snaps/dir.tsf")));
   EXPECT_EQ(entries_in(file("snaps")), 2) << "a temporary file was left behind";
+}
+
+// The lines after a snapshot wait until the machine has saved it: a quit in
+// the same frame ends the program after the file is written, and a RAM dump
+// in the same frame is the machine the snapshot holds.
+TEST_F(SnapshotTest, LinesAfterASnapshotWaitForIt) {
+  PREPARE_OR_SKIP(original_roms);
+  ASSERT_EQ(run("200 snapshot now.tsf\n200 ram now.bin\n200 quit 0\n"), 0) << stderr_text();
+  EXPECT_GT(text("now.tsf").size(), 65536u);
+  EXPECT_EQ(text("now.bin").size(), 65536u);
+  ASSERT_EQ(run("200 loadsnapshot now.tsf\n200 ram loaded.bin\n200 quit 0\n"), 0) << stderr_text();
+  EXPECT_TRUE(text("loaded.bin") == text("now.bin"));
 }
 
 }  // namespace
