@@ -101,31 +101,37 @@ int headless_script_parse_line(const char *text, int line_num, const char **erro
 
 void headless_script_load(const char *file_name) {
   script_name = file_name;
-  FILE *f = std::fopen(file_name, "r");
+  FILE *f = std::fopen(file_name, "rb");
   if (!f) {
     std::string what = std::string("cannot open the script: ") + std::strerror(errno);
     script_fail(0, what.c_str());
   }
-  char *buf = nullptr;
-  size_t size = 0;
-  int line_num = 0;
-  ssize_t n;
-  while ((n = getline(&buf, &size, f)) >= 0) {
-    line_num++;
-    if (std::strlen(buf) != static_cast<size_t>(n)) {
-      std::free(buf);
-      std::fclose(f);
-      script_fail(line_num, "malformed line (holds a NUL byte)");
-    }
-    const char *error = nullptr;
-    if (headless_script_parse_line(buf, line_num, &error) < 0) {
-      std::free(buf);
-      std::fclose(f);
-      script_fail(line_num, error);
-    }
-  }
-  std::free(buf);
+  // The whole file first: a read error (a directory, say) is not an empty script.
+  std::string text;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  const bool read_failed = std::ferror(f) != 0;
+  const int read_errno = errno;
   std::fclose(f);
+  if (read_failed) {
+    std::string what = std::string("cannot read the script: ") + std::strerror(read_errno);
+    script_fail(0, what.c_str());
+  }
+  // Lines end with LF, CR LF or a lone CR.
+  int line_num = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') start++;
+    line_num++;
+    if (line.find('\0') != std::string::npos)
+      script_fail(line_num, "malformed line (holds a NUL byte)");
+    const char *error = nullptr;
+    if (headless_script_parse_line(line.c_str(), line_num, &error) < 0) script_fail(line_num, error);
+  }
   log_info(LOG_MAIN, "Headless script `%s': %d commands.", file_name, headless_script_line_count());
 }
 

@@ -251,6 +251,43 @@ TEST_F(ProgramTest, ScriptErrorsEndWith2) {
   }
 }
 
+// A script that cannot be read is an error, not an empty script (with which
+// the run would never end).
+TEST_F(ProgramTest, AScriptThatCannotBeReadEndsWith2) {
+  std::filesystem::create_directory(dir_.file("scripts"));
+  pid_t pid = spawn({}, "", {"TREL_SCRIPT=" + dir_.file("scripts")});
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; i++) usleep(10000);
+  if (waitpid(pid, nullptr, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "trel still ran after 30 s";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(read_file(dir_.file("stderr")).find("cannot read the script"), std::string::npos)
+      << read_file(dir_.file("stderr"));
+}
+
+TEST_F(ProgramTest, ScriptLinesEndWithLfCrLfOrCr) {
+  struct {
+    const char *script;
+    int exit_code;
+  } cases[] = {
+      {"1 saveconfig\r1 quit 3\r", 3},
+      {"1 saveconfig\r\n\r\n2 quit 4", 4},
+      {"# comment\r1 quit 5\n", 5},
+      {"\r\r1 bogus\r", 2},
+  };
+  for (const auto &c : cases) {
+    run_result r = run({}, c.script);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.script << r.err;
+  }
+  // The bad line of the last case is line 3.
+  EXPECT_NE(run({}, "\r\r1 bogus\r").err.find("line 3"), std::string::npos);
+}
+
 TEST_F(ProgramTest, ConfigFileGoodUnknownAndBadLines) {
   // Good and unknown lines: the good values are kept.
   write_file(rc_file(), "[C64]\nMouse=1\nNoSuchSetting=3\nJoyDevice1=2\n");
