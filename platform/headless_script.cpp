@@ -20,7 +20,8 @@ struct script_line {
   int line_num;
 };
 
-std::vector<script_line> *lines = nullptr;  // sorted by frame, file order kept
+std::vector<script_line> *lines = nullptr;  // in file order until sorted
+bool sorted = true;  // lines from next_line on are in frame order, file order kept within a frame
 size_t next_line = 0;
 std::string script_name;
 uint64_t due_frame = 0;    // the last frame whose lines are due
@@ -90,12 +91,8 @@ int headless_script_parse_line(const char *text, int line_num, const char **erro
     *error = "malformed arguments";
     return -1;
   }
-  script_line entry{frame, command, args, line_num};
-  std::vector<script_line> &s = script();
-  // Keep the lines sorted by frame; lines of one frame keep their file order.
-  auto at = std::upper_bound(s.begin(), s.end(), frame,
-                             [](uint64_t f, const script_line &l) { return f < l.frame; });
-  s.insert(at, entry);
+  script().push_back(script_line{frame, command, args, line_num});
+  sorted = false;
   return 1;
 }
 
@@ -137,7 +134,17 @@ void headless_script_load(const char *file_name) {
 
 namespace {
 
+// Sorts the lines not yet run by frame, once; lines of one frame keep their
+// file order.
+void sort_lines() {
+  std::vector<script_line> &s = script();
+  std::stable_sort(s.begin() + static_cast<std::ptrdiff_t>(next_line), s.end(),
+                   [](const script_line &a, const script_line &b) { return a.frame < b.frame; });
+  sorted = true;
+}
+
 void run_due_lines() {
+  if (!sorted) sort_lines();
   std::vector<script_line> &s = script();
   while (pending_line_num == 0 && next_line < s.size() && s[next_line].frame <= due_frame) {
     // Copy: a command may end the program or change the script.
@@ -167,6 +174,7 @@ void headless_script_clear() {
   delete lines;
   lines = nullptr;
   next_line = 0;
+  sorted = true;
   due_frame = 0;
   pending_line_num = 0;
 }

@@ -288,6 +288,15 @@ TEST_F(ProgramTest, ScriptLinesEndWithLfCrLfOrCr) {
   EXPECT_NE(run({}, "\r\r1 bogus\r").err.find("line 3"), std::string::npos);
 }
 
+// 100,000 lines in falling frame order: the quit of frame 1 in the file's last
+// line runs first.
+TEST_F(ProgramTest, ALongScriptInFallingOrder) {
+  std::string script;
+  for (int frame = 100000; frame >= 2; frame--) script += std::to_string(frame) + " quit 9\n";
+  script += "1 quit 3\n";
+  EXPECT_EQ(run({}, script).exit_code, 3);
+}
+
 TEST_F(ProgramTest, ConfigFileGoodUnknownAndBadLines) {
   // Good and unknown lines: the good values are kept.
   write_file(rc_file(), "[C64]\nMouse=1\nNoSuchSetting=3\nJoyDevice1=2\n");
