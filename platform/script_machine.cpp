@@ -1,12 +1,15 @@
 // The headless script's machine commands.
 #include "platform/script_machine.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "c64/c64.h"
 #include "c64/maincpu.h"
 #include "c64/mem.h"
 #include "core/log.h"
+#include "core/util.h"
 #include "platform/headless_script.h"
 #include "platform/keyboard_c64.h"
 #include "vicii/vicii_chip.h"
@@ -28,18 +31,22 @@ char screen_code_to_ascii(uint8_t code, bool lower_case) {
   return '.';
 }
 
-int write_whole_file(const char *name, const void *data, size_t size) {
+struct whole_file {
+  const void *data;
+  size_t size;
+};
+
+int write_whole_file(const char *name, void *data) {
+  const auto *w = static_cast<const whole_file *>(data);
   FILE *f = std::fopen(name, "wb");
-  if (!f) {
-    log_err(LOG_MAIN, "Cannot write `%s'.", name);
-    return -1;
-  }
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !ok) {
-    log_err(LOG_MAIN, "Cannot write `%s'.", name);
-    return -1;
-  }
-  return 0;
+  if (!f) return -1;
+  const bool ok = std::fwrite(w->data, 1, w->size, f) == w->size;
+  return std::fclose(f) != 0 || !ok ? -1 : 0;
+}
+
+int replace_with_bytes(const char *name, const void *data, size_t size) {
+  whole_file w{data, size};
+  return script_file_replace(name, write_whole_file, &w);
 }
 
 std::string pending_snapshot_name;
@@ -69,6 +76,28 @@ int request_snapshot(const char *name, bool load) {
 
 int script_file_check(const char *args) { return *args ? 0 : -1; }
 
+int script_file_replace(const char *name, int (*write)(const char *file_name, void *data),
+                        void *data) {
+  std::string temporary = std::string(name) + ".XXXXXX";
+  const int fd = temp_file_create(temporary.data());
+  if (fd < 0) {
+    log_err(LOG_MAIN, "Cannot create a file beside `%s'.", name);
+    return -1;
+  }
+  close(fd);
+  if (write(temporary.c_str(), data) < 0) {
+    std::remove(temporary.c_str());
+    log_err(LOG_MAIN, "Cannot write `%s'.", name);
+    return -1;
+  }
+  if (std::rename(temporary.c_str(), name) != 0) {
+    std::remove(temporary.c_str());
+    log_err(LOG_MAIN, "Cannot replace `%s'.", name);
+    return -1;
+  }
+  return 0;
+}
+
 std::string script_screen_text() {
   std::string text;
   const uint8_t *screen = vicii.screen_ptr;
@@ -83,10 +112,10 @@ std::string script_screen_text() {
 
 int script_screen_run(const char *args) {
   const std::string text = script_screen_text();
-  return write_whole_file(args, text.data(), text.size());
+  return replace_with_bytes(args, text.data(), text.size());
 }
 
-int script_ram_run(const char *args) { return write_whole_file(args, main_ram, 0x10000); }
+int script_ram_run(const char *args) { return replace_with_bytes(args, main_ram, 0x10000); }
 
 int script_type_check(const char *args) { return *args ? keyboard_typing_check(args) : -1; }
 

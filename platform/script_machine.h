@@ -1,7 +1,7 @@
 // The headless script's commands that look at and drive the running machine:
 // `screen FILE`, `ram FILE`, `type TEXT`, `snapshot FILE` and `loadsnapshot FILE`.
 //
-// script_machine.cpp: script_file_check, script_screen_run, script_ram_run,
+// script_machine.cpp: script_file_check, script_file_replace, script_screen_run, script_ram_run,
 //                     script_type_check, script_type_run, script_snapshot_run,
 //                     script_loadsnapshot_run, script_screen_text
 #pragma once
@@ -9,6 +9,11 @@
 
 // A file name argument: anything but nothing.
 int script_file_check(const char *args);
+// Writes a file through a temporary one beside it, renamed over the old file
+// only once write (given the temporary name and data) has succeeded, so that a
+// failed write (a full disk) leaves the old file whole; 0, or -1 logged.
+int script_file_replace(const char *name, int (*write)(const char *file_name, void *data),
+                        void *data);
 // The 25 lines of 40 characters of the text screen the VIC-II shows: screen
 // codes as upper-case ASCII, reversed characters as their plain ones, codes
 // without an ASCII character as '.'. Each line ends with '\n'.

@@ -232,6 +232,39 @@ TEST_F(MachineTest, BootsWithTheFreeRoms) {
   EXPECT_EQ(screen_line(typed, command + 1), "HI") << typed;
 }
 
+// A dump that cannot be written whole (the file size limit stands in for a
+// full disk) fails the script and leaves the older file as it was, with no
+// temporary file beside it.
+TEST_F(MachineTest, AFailedDumpKeepsTheOlderFile) {
+  PREPARE_OR_SKIP(original_roms);
+  fs::create_directory(file("out"));
+  struct {
+    const char *command;
+    rlim_t limit;  // below the size of the file the command writes
+  } cases[] = {{"ram", 40000}, {"screen", 500}, {"frame", 100}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string old(1000, 'o');
+    write_file(file("out/old"), old);
+    ASSERT_EQ(run_limited(std::string("150 ") + c.command + " out/old\n151 quit 0\n", c.limit), 2)
+        << stderr_text();
+    if (c.limit > 10000) {  // a small limit cuts the log and the error output short as well
+      EXPECT_NE(stderr_text().find("line 1: command failed"), std::string::npos) << stderr_text();
+      EXPECT_NE(log_text().find("Cannot write `out/old'."), std::string::npos) << log_text();
+    }
+    EXPECT_EQ(text("out/old"), old);
+    int entries = 0;
+    for (const fs::directory_entry &e : fs::directory_iterator(file("out"))) entries += e.exists();
+    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+  }
+  // Without the limit each replaces the old file.
+  ASSERT_EQ(run("150 ram out/ram\n150 screen out/screen\n150 frame out/frame\n151 quit 0\n"), 0)
+      << stderr_text();
+  EXPECT_EQ(text("out/ram").size(), 65536u);
+  EXPECT_EQ(text("out/screen").size(), 25u * 41u);
+  EXPECT_EQ(text("out/frame").compare(1, 3, "PNG"), 0);
+}
+
 class SnapshotTest : public MachineTest {
  protected:
   // A snapshot of the booted machine at frame 200, and the RAM of frame 203
