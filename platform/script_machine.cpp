@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 
 #include "c64/c64.h"
@@ -116,6 +117,38 @@ int script_screen_run(const char *args) {
 }
 
 int script_ram_run(const char *args) { return replace_with_bytes(args, main_ram, 0x10000); }
+
+namespace {
+
+// Calls f for each byte of a list of one- or two-digit hex numbers between
+// blanks; false (f called for none) when the list is empty or malformed.
+template <typename F>
+bool for_each_scancode(const char *args, F f) {
+  uint8_t bytes[256];
+  size_t count = 0;
+  for (const char *p = args; *p;) {
+    if (*p == ' ' || *p == '\t') {
+      p++;
+      continue;
+    }
+    int value = 0, digits = 0;
+    for (; std::isxdigit(static_cast<unsigned char>(*p)); p++, digits++) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+      value = value * 16 + (c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    if (digits == 0 || digits > 2 || (*p && *p != ' ' && *p != '\t') || count == sizeof bytes) return false;
+    bytes[count++] = static_cast<uint8_t>(value);
+  }
+  if (count == 0) return false;
+  for (size_t i = 0; i < count; i++) f(bytes[i]);
+  return true;
+}
+
+}  // namespace
+
+int script_key_check(const char *args) { return for_each_scancode(args, [](uint8_t) {}) ? 0 : -1; }
+
+int script_key_run(const char *args) { return for_each_scancode(args, keyboard_irq) ? 0 : -1; }
 
 int script_type_check(const char *args) { return *args ? keyboard_typing_check(args) : -1; }
 

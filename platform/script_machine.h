@@ -1,8 +1,10 @@
 // The headless script's commands that look at and drive the running machine:
-// `screen FILE`, `ram FILE`, `type TEXT`, `snapshot FILE` and `loadsnapshot FILE`.
+// `screen FILE`, `ram FILE`, `type TEXT`, `key SCANCODE...`, `snapshot FILE` and
+// `loadsnapshot FILE`.
 //
 // script_machine.cpp: script_file_check, script_file_replace, script_screen_run, script_ram_run,
-//                     script_type_check, script_type_run, script_snapshot_run,
+//                     script_type_check, script_type_run, script_key_check,
+//                     script_key_run, script_snapshot_run,
 //                     script_loadsnapshot_run, script_screen_text
 #pragma once
 #include <string>
@@ -23,6 +25,10 @@ int script_screen_run(const char *args);
 int script_ram_run(const char *args);
 int script_type_check(const char *args);
 int script_type_run(const char *args);
+// Set-1 scancode bytes, one or two hex digits each, between blanks (at most
+// 256), fed to the keyboard handler in order.
+int script_key_check(const char *args);
+int script_key_run(const char *args);
 // Saving and loading a snapshot happen between instructions: the command asks
 // the CPU for a trap (SCRIPT_COMMAND_PENDING) and the trap does it and reports
 // to the script; a failure is logged there (a load that fails leaves the

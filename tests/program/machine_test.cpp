@@ -194,6 +194,35 @@ TEST_F(MachineTest, ShiftedKeysAndQuotes) {
   EXPECT_EQ(screen_line(s, command + 1), "A!B 6") << s;
 }
 
+// Raw set-1 bytes: A pressed and released types A; E0 48 (cursor up, which
+// the keymap sends with the virtual shift) moves the cursor onto READY., where
+// B replaces its R, unshifted once the cursor key is released; a letter
+// pressed while Alt is held does not reach the C64.
+TEST_F(MachineTest, KeyFeedsScancodesToTheKeyboard) {
+  PREPARE_OR_SKIP(original_roms);
+  ASSERT_EQ(run("150 key 1E\n153 key 9E\n"
+                "156 key 38 2E\n159 key AE B8\n"
+                "162 key 1c\n165 key 9c\n"
+                "168 key E0 48\n171 key E0 C8\n"
+                "174 key 30\n177 key B0\n"
+                "185 screen s.txt\n185 quit 0\n"),
+            0)
+      << stderr_text();
+  const std::string s = text("s.txt");
+  EXPECT_EQ(screen_line(s, 5), "READY.") << s;
+  EXPECT_EQ(screen_line(s, 6), "A") << s;
+  EXPECT_EQ(screen_line(s, 8), "?SYNTAX  ERROR") << s;
+  EXPECT_EQ(screen_line(s, 9), "BEADY.") << s;
+}
+
+TEST_F(MachineTest, MalformedKeyLinesEndWith2) {
+  PREPARE_OR_SKIP(original_roms);
+  for (const char *line : {"10 key\n", "10 key 1G\n", "10 key 123\n", "10 key 1E,9E\n"}) {
+    EXPECT_EQ(run(line), 2) << line;
+    EXPECT_NE(stderr_text().find("line 1: malformed arguments"), std::string::npos) << line << stderr_text();
+  }
+}
+
 TEST_F(MachineTest, UntypableTextIsAMalformedLine) {
   PREPARE_OR_SKIP(original_roms);
   EXPECT_EQ(run("10 type PRINT {\n"), 2);
