@@ -39,10 +39,7 @@ struct whole_file {
 
 int write_whole_file(const char *name, void *data) {
   const auto *w = static_cast<const whole_file *>(data);
-  FILE *f = std::fopen(name, "wb");
-  if (!f) return -1;
-  const bool ok = std::fwrite(w->data, 1, w->size, f) == w->size;
-  return std::fclose(f) != 0 || !ok ? -1 : 0;
+  return file_write_all(name, w->data, w->size);
 }
 
 int replace_with_bytes(const char *name, const void *data, size_t size) {

@@ -67,16 +67,6 @@ void draw_band() {
   rectfill(screen, band_x + window_width, band_y, full_w - 1, band_y + window_height - 1, overscan);
 }
 
-// The 320 x 200 window without page flipping, with its band.
-int set_banded_mode(video_window *w) {
-  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w->width + 2 * OVERSCAN_BAND_X,
-                   w->height + 2 * OVERSCAN_BAND_Y, 0, 0) != 0)
-    return -1;
-  band_x = OVERSCAN_BAND_X;
-  band_y = OVERSCAN_BAND_Y;
-  return 0;
-}
-
 int set_mode(video_window *w, int want_flipping) {
   free_pages();
   set_color_depth(8);
@@ -95,8 +85,12 @@ int set_mode(video_window *w, int want_flipping) {
     flipping = pages[0] && pages[1];
     if (!flipping) free_pages();
   }
-  if (banded) {
-    if (set_banded_mode(w) < 0) return -1;
+  if (banded) {  // without page flipping
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w->width + 2 * OVERSCAN_BAND_X,
+                     w->height + 2 * OVERSCAN_BAND_Y, 0, 0) != 0)
+      return -1;
+    band_x = OVERSCAN_BAND_X;
+    band_y = OVERSCAN_BAND_Y;
   } else if (!flipping && set_gfx_mode(GFX_AUTODETECT_WINDOWED, w->width, w->height, 0, 0) != 0) {
     return -1;
   }
