@@ -21,8 +21,8 @@ struct script_command {
   int (*run)(const char *args);
 };
 
-// Every command of this build, one row each; a command that drives a new part
-// of the machine gets its row here.
+// Every command of this build, one row each; a command for something new in
+// the machine gets its row here.
 extern const script_command script_commands[];
 
 constexpr int SCRIPT_ERROR_EXIT = 2;
