@@ -1,6 +1,7 @@
 // The main CPU loop: due alarms, the requests of the interrupt record (NMI, IRQ,
 // trap, reset, monitor) at the instruction boundary, then one instruction through
 // the instruction-set template, which advances maincpu_clock around every access.
+#include "c64/c64.h"
 #include "c64/cpu6502_core.h"
 #include "c64/maincpu.h"
 #include "c64/mem.h"
@@ -108,13 +109,42 @@ bool brk_trap(cpu_registers *r) {
   return true;
 }
 
+// A JAM whose reset leads straight back to it (a Kernal or a cartridge cold
+// start that jams) would reset the machine for ever, each reset rewinding the
+// clock before a frame could end. When the JAM just answered with a reset comes
+// again less than a second after that reset, the CPU stays halted on it
+// instead: said once, and from then on each pass at that JAM only advances the
+// clock, so that the chips, the frames and the host go on. The halt ends when
+// the clock is rewound (a reset or a snapshot from outside) or the CPU meets
+// another JAM.
+constexpr uint32_t JAM_LOOP_CYCLES = C64_PAL_CYCLES_PER_SECOND;
+constexpr uint32_t NO_JAM = 0x10000;  // above every address
+uint32_t answered_jam_pc = NO_JAM;
+uint32_t halted_jam_pc = NO_JAM;
+uint32_t halted_jam_clock = 0;
+
 void jam(cpu_registers *r) {
+  const uint32_t pc = r->pc & 0xFFFF;
+  if (pc == halted_jam_pc && maincpu_clock >= halted_jam_clock) {
+    halted_jam_clock = ++maincpu_clock;
+    return;
+  }
+  halted_jam_pc = NO_JAM;
   export_registers(*r);
-  switch (ui_report_jam("   Main CPU: JAM at $%04X   ", static_cast<unsigned>(r->pc & 0xFFFF))) {
+  if (pc == answered_jam_pc && maincpu_clock < JAM_LOOP_CYCLES) {
+    log_warn(LOG_MAIN, "Main CPU: JAM at $%04X again right after the reset: the CPU stays halted.",
+             static_cast<unsigned>(pc));
+    halted_jam_pc = pc;
+    halted_jam_clock = ++maincpu_clock;
+    return;
+  }
+  answered_jam_pc = NO_JAM;
+  switch (ui_report_jam("   Main CPU: JAM at $%04X   ", static_cast<unsigned>(pc))) {
     case 1:
       if (maincpu_board.fill_power_on_ram) maincpu_board.fill_power_on_ram();
       [[fallthrough]];
     case 0:
+      answered_jam_pc = pc;
       maincpu_int_lines.pending &= ~PENDING_RESET;
       reset_sequence(r, 0);
       break;

@@ -190,8 +190,8 @@ int startup_run(int argc, char **argv) {
   dos_install_signals(startup_core_dump());
   joy_detect();
   if (host_start() < 0) return -1;
-  // The CPUs of drive 8 and drive 9 are set up here by the drive issue
-  // (before the machine).
+  // The CPUs of drive 8 and drive 9 are set up here, before the machine,
+  // once the drive emulation has them.
   if (setup_machine() < 0) {
     log_err(LOG_MAIN, "Machine initialization failed.");
     return -1;

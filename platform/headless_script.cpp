@@ -20,9 +20,12 @@ struct script_line {
   int line_num;
 };
 
-std::vector<script_line> *lines = nullptr;  // sorted by frame, file order kept
+std::vector<script_line> *lines = nullptr;  // in file order until sorted
+bool sorted = true;  // lines from next_line on are in frame order, file order kept within a frame
 size_t next_line = 0;
 std::string script_name;
+uint64_t due_frame = 0;    // the last frame whose lines are due
+int pending_line_num = 0;  // the line of the command the machine is finishing, or 0
 
 std::vector<script_line> &script() {
   if (!lines) lines = new std::vector<script_line>();
@@ -88,58 +91,92 @@ int headless_script_parse_line(const char *text, int line_num, const char **erro
     *error = "malformed arguments";
     return -1;
   }
-  script_line entry{frame, command, args, line_num};
-  std::vector<script_line> &s = script();
-  // Keep the lines sorted by frame; lines of one frame keep their file order.
-  auto at = std::upper_bound(s.begin(), s.end(), frame,
-                             [](uint64_t f, const script_line &l) { return f < l.frame; });
-  s.insert(at, entry);
+  script().push_back(script_line{frame, command, args, line_num});
+  sorted = false;
   return 1;
 }
 
 void headless_script_load(const char *file_name) {
   script_name = file_name;
-  FILE *f = std::fopen(file_name, "r");
+  FILE *f = std::fopen(file_name, "rb");
   if (!f) {
     std::string what = std::string("cannot open the script: ") + std::strerror(errno);
     script_fail(0, what.c_str());
   }
-  char *buf = nullptr;
-  size_t size = 0;
-  int line_num = 0;
-  ssize_t n;
-  while ((n = getline(&buf, &size, f)) >= 0) {
-    line_num++;
-    if (std::strlen(buf) != static_cast<size_t>(n)) {
-      std::free(buf);
-      std::fclose(f);
-      script_fail(line_num, "malformed line (holds a NUL byte)");
-    }
-    const char *error = nullptr;
-    if (headless_script_parse_line(buf, line_num, &error) < 0) {
-      std::free(buf);
-      std::fclose(f);
-      script_fail(line_num, error);
-    }
-  }
-  std::free(buf);
+  // The whole file first: a read error (a directory, say) is not an empty script.
+  std::string text;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  const bool read_failed = std::ferror(f) != 0;
+  const int read_errno = errno;
   std::fclose(f);
+  if (read_failed) {
+    std::string what = std::string("cannot read the script: ") + std::strerror(read_errno);
+    script_fail(0, what.c_str());
+  }
+  // Lines end with LF, CR LF or a lone CR.
+  int line_num = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') start++;
+    line_num++;
+    if (line.find('\0') != std::string::npos)
+      script_fail(line_num, "malformed line (holds a NUL byte)");
+    const char *error = nullptr;
+    if (headless_script_parse_line(line.c_str(), line_num, &error) < 0) script_fail(line_num, error);
+  }
   log_info(LOG_MAIN, "Headless script `%s': %d commands.", file_name, headless_script_line_count());
 }
 
-void headless_script_run_frame(uint64_t frame) {
+namespace {
+
+// Sorts the lines not yet run by frame, once; lines of one frame keep their
+// file order.
+void sort_lines() {
   std::vector<script_line> &s = script();
-  while (next_line < s.size() && s[next_line].frame <= frame) {
+  std::stable_sort(s.begin() + static_cast<std::ptrdiff_t>(next_line), s.end(),
+                   [](const script_line &a, const script_line &b) { return a.frame < b.frame; });
+  sorted = true;
+}
+
+void run_due_lines() {
+  if (!sorted) sort_lines();
+  std::vector<script_line> &s = script();
+  while (pending_line_num == 0 && next_line < s.size() && s[next_line].frame <= due_frame) {
     // Copy: a command may end the program or change the script.
     script_line line = s[next_line++];
-    if (line.command->run(line.args.c_str()) < 0) script_fail(line.line_num, "command failed");
+    const int result = line.command->run(line.args.c_str());
+    if (result < 0) script_fail(line.line_num, "command failed");
+    if (result == SCRIPT_COMMAND_PENDING) pending_line_num = line.line_num;
   }
+}
+
+}  // namespace
+
+void headless_script_run_frame(uint64_t frame) {
+  due_frame = frame;
+  run_due_lines();
+}
+
+void headless_script_command_done(int result) {
+  const int line_num = pending_line_num;
+  if (line_num == 0) return;
+  pending_line_num = 0;
+  if (result < 0) script_fail(line_num, "command failed");
+  run_due_lines();
 }
 
 void headless_script_clear() {
   delete lines;
   lines = nullptr;
   next_line = 0;
+  sorted = true;
+  due_frame = 0;
+  pending_line_num = 0;
 }
 
 int headless_script_line_count() { return static_cast<int>(script().size()); }

@@ -5,8 +5,8 @@
 // program with exit code 2.
 //
 // headless_script.cpp:  headless_script_load, headless_script_parse_line,
-//                       headless_script_run_frame, headless_script_clear,
-//                       headless_script_line_count
+//                       headless_script_run_frame, headless_script_command_done,
+//                       headless_script_clear, headless_script_line_count
 // script_commands.cpp:  script_commands (the command table)
 #pragma once
 #include <cstdint>
@@ -15,22 +15,29 @@ struct script_command {
   const char *name;  // nullptr ends the table
   // Checks the arguments when the script is read: 0 well-formed, -1 malformed.
   int (*check)(const char *args);
-  // Carries the command out at the end of its frame: 0, or -1 when it failed.
+  // Carries the command out at the end of its frame: 0, or -1 when it failed,
+  // or SCRIPT_COMMAND_PENDING when the machine finishes it later (between two
+  // instructions) and reports through headless_script_command_done.
   int (*run)(const char *args);
 };
 
-// Every command of this build; later issues add their rows (screen, ram,
-// type, key, frame).
+// Every command of this build, one row each; a command for something new in
+// the machine gets its row here.
 extern const script_command script_commands[];
 
 constexpr int SCRIPT_ERROR_EXIT = 2;
+constexpr int SCRIPT_COMMAND_PENDING = 1;
 
 // Reads the whole script; a bad line ends the program with SCRIPT_ERROR_EXIT.
 void headless_script_load(const char *file_name);
 // Parses one line: 1 a command line (stored), 0 blank or comment, -1 malformed
 // or unknown command (*error tells which). Exposed for the tests.
 int headless_script_parse_line(const char *line, int line_num, const char **error);
-// Carries out the commands of that frame, in the order of the file.
+// Carries out the commands of that frame, in the order of the file. After a
+// pending command the following lines wait until it is done.
 void headless_script_run_frame(uint64_t frame);
+// The pending command finished: 0 done (the lines after it that are due run
+// now), negative failed (the program ends with SCRIPT_ERROR_EXIT).
+void headless_script_command_done(int result);
 void headless_script_clear();
 int headless_script_line_count();

@@ -1,5 +1,5 @@
-// The commands of the headless script. Each later issue adds the rows of the
-// commands that drive what it builds (screen, ram, type, key, frame).
+// The commands of the headless script, one row each: quit, saveconfig and the
+// machine's commands (screen, ram, frame, type, key, snapshot, loadsnapshot).
 #include <cstdlib>
 #include <cstring>
 
@@ -29,20 +29,21 @@ int saveconfig_run(const char *args) {
   return resource_file_save(nullptr) < 0 ? -1 : 0;
 }
 
-int file_name_check(const char *args) { return *args ? 0 : -1; }
+int write_frame(const char *file_name, void *) { return vicii_write_frame_png(file_name); }
 
 // Writes the frame the window shows as a PNG file.
-int frame_run(const char *args) { return vicii_write_frame_png(args); }
+int frame_run(const char *args) { return script_file_replace(args, write_frame, nullptr); }
 
 }  // namespace
 
 const script_command script_commands[] = {
     {"quit", quit_check, quit_run},
     {"saveconfig", no_args_check, saveconfig_run},
-    {"frame", file_name_check, frame_run},
+    {"frame", script_file_check, frame_run},
     {"screen", script_file_check, script_screen_run},
     {"ram", script_file_check, script_ram_run},
     {"type", script_type_check, script_type_run},
+    {"key", script_key_check, script_key_run},
     {"snapshot", script_file_check, script_snapshot_run},
     {"loadsnapshot", script_file_check, script_loadsnapshot_run},
     {nullptr, nullptr, nullptr},

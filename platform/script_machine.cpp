@@ -1,12 +1,17 @@
 // The headless script's machine commands.
 #include "platform/script_machine.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdio>
 
 #include "c64/c64.h"
 #include "c64/maincpu.h"
 #include "c64/mem.h"
 #include "core/log.h"
+#include "core/util.h"
+#include "platform/headless_script.h"
 #include "platform/keyboard_c64.h"
 #include "vicii/vicii_chip.h"
 
@@ -27,18 +32,19 @@ char screen_code_to_ascii(uint8_t code, bool lower_case) {
   return '.';
 }
 
-int write_whole_file(const char *name, const void *data, size_t size) {
-  FILE *f = std::fopen(name, "wb");
-  if (!f) {
-    log_err(LOG_MAIN, "Cannot write `%s'.", name);
-    return -1;
-  }
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !ok) {
-    log_err(LOG_MAIN, "Cannot write `%s'.", name);
-    return -1;
-  }
-  return 0;
+struct whole_file {
+  const void *data;
+  size_t size;
+};
+
+int write_whole_file(const char *name, void *data) {
+  const auto *w = static_cast<const whole_file *>(data);
+  return file_write_all(name, w->data, w->size);
+}
+
+int replace_with_bytes(const char *name, const void *data, size_t size) {
+  whole_file w{data, size};
+  return script_file_replace(name, write_whole_file, &w);
 }
 
 std::string pending_snapshot_name;
@@ -46,23 +52,49 @@ bool pending_is_load = false;
 
 void snapshot_trap(uint16_t, void *) {
   const char *name = pending_snapshot_name.c_str();
+  int result = 0;
   if (pending_is_load) {
-    if (c64_snapshot_load(name) < 0) log_err(LOG_MAIN, "Cannot load snapshot `%s'.", name);
-  } else if (c64_snapshot_save(name, 0, 0) < 0) {
-    log_err(LOG_MAIN, "Cannot save snapshot `%s'.", name);
+    result = c64_snapshot_load(name);
+    if (result < 0) log_err(LOG_MAIN, "Cannot load snapshot `%s'.", name);
+  } else {
+    result = c64_snapshot_save(name, 0, 0);
+    if (result < 0) log_err(LOG_MAIN, "Cannot save snapshot `%s'.", name);
   }
+  headless_script_command_done(result);
 }
 
 int request_snapshot(const char *name, bool load) {
   pending_snapshot_name = name;
   pending_is_load = load;
   interrupt_request_trap(&maincpu_int_lines, snapshot_trap, nullptr);
-  return 0;
+  return SCRIPT_COMMAND_PENDING;
 }
 
 }  // namespace
 
 int script_file_check(const char *args) { return *args ? 0 : -1; }
+
+int script_file_replace(const char *name, int (*write)(const char *file_name, void *data),
+                        void *data) {
+  std::string temporary = std::string(name) + ".XXXXXX";
+  const int fd = temp_file_create(temporary.data());
+  if (fd < 0) {
+    log_err(LOG_MAIN, "Cannot create a file beside `%s'.", name);
+    return -1;
+  }
+  close(fd);
+  if (write(temporary.c_str(), data) < 0) {
+    std::remove(temporary.c_str());
+    log_err(LOG_MAIN, "Cannot write `%s'.", name);
+    return -1;
+  }
+  if (std::rename(temporary.c_str(), name) != 0) {
+    std::remove(temporary.c_str());
+    log_err(LOG_MAIN, "Cannot replace `%s'.", name);
+    return -1;
+  }
+  return 0;
+}
 
 std::string script_screen_text() {
   std::string text;
@@ -78,10 +110,42 @@ std::string script_screen_text() {
 
 int script_screen_run(const char *args) {
   const std::string text = script_screen_text();
-  return write_whole_file(args, text.data(), text.size());
+  return replace_with_bytes(args, text.data(), text.size());
 }
 
-int script_ram_run(const char *args) { return write_whole_file(args, main_ram, 0x10000); }
+int script_ram_run(const char *args) { return replace_with_bytes(args, main_ram, 0x10000); }
+
+namespace {
+
+// Calls f for each byte of a list of one- or two-digit hex numbers between
+// blanks; false (f called for none) when the list is empty or malformed.
+template <typename F>
+bool for_each_scancode(const char *args, F f) {
+  uint8_t bytes[256];
+  size_t count = 0;
+  for (const char *p = args; *p;) {
+    if (*p == ' ' || *p == '\t') {
+      p++;
+      continue;
+    }
+    int value = 0, digits = 0;
+    for (; std::isxdigit(static_cast<unsigned char>(*p)); p++, digits++) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+      value = value * 16 + (c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    if (digits == 0 || digits > 2 || (*p && *p != ' ' && *p != '\t') || count == sizeof bytes) return false;
+    bytes[count++] = static_cast<uint8_t>(value);
+  }
+  if (count == 0) return false;
+  for (size_t i = 0; i < count; i++) f(bytes[i]);
+  return true;
+}
+
+}  // namespace
+
+int script_key_check(const char *args) { return for_each_scancode(args, [](uint8_t) {}) ? 0 : -1; }
+
+int script_key_run(const char *args) { return for_each_scancode(args, keyboard_irq) ? 0 : -1; }
 
 int script_type_check(const char *args) { return *args ? keyboard_typing_check(args) : -1; }
 

@@ -1,7 +1,9 @@
 // The display through Allegro 4.4: a window in an 8-bit mode with the
 // palette loaded into it, page flipping where the driver can flip without
 // waiting (request_scroll/poll_scroll), and the frame copied through a
-// memory bitmap of Allegro's own, since the frame buffer is ours.
+// memory bitmap of Allegro's own, since the frame buffer is ours. A 320 x 200
+// window has a band around the picture in the overscan colour, as the border
+// of a VGA screen in that mode shows it.
 #define ALLEGRO_NO_COMPATIBILITY
 #include <allegro.h>
 
@@ -18,6 +20,13 @@ BITMAP *staging = nullptr;    // 8-bit copy of the part of the frame being outpu
 BITMAP *pages[2] = {nullptr, nullptr};
 bool started = false;
 volatile int close_requested = 0;
+
+// The overscan band of the 320 x 200 window, in pixels on each side.
+constexpr int OVERSCAN_MODE_WIDTH = 320, OVERSCAN_MODE_HEIGHT = 200;
+constexpr int OVERSCAN_BAND_X = 8, OVERSCAN_BAND_Y = 8;
+int band_x = 0, band_y = 0;  // of the mode set now (0: no band)
+int window_width = 0, window_height = 0;  // of the picture, without the band
+int overscan = 0;  // the colour index the band shows
 
 // Our configuration, in memory only, so that Allegro never writes allegro.cfg.
 const char config[] = "[system]\n";
@@ -48,13 +57,27 @@ void shutdown_hook() {
 
 void close_button() { close_requested = 1; }
 
+// Fills the band around the picture with the overscan colour.
+void draw_band() {
+  if (band_x == 0 && band_y == 0) return;
+  const int full_w = window_width + 2 * band_x, full_h = window_height + 2 * band_y;
+  rectfill(screen, 0, 0, full_w - 1, band_y - 1, overscan);
+  rectfill(screen, 0, band_y + window_height, full_w - 1, full_h - 1, overscan);
+  rectfill(screen, 0, band_y, band_x - 1, band_y + window_height - 1, overscan);
+  rectfill(screen, band_x + window_width, band_y, full_w - 1, band_y + window_height - 1, overscan);
+}
+
 int set_mode(video_window *w, int want_flipping) {
   free_pages();
   set_color_depth(8);
   w->page_flipping = 0;
   w->pages[0] = w->pages[1] = nullptr;
+  band_x = band_y = 0;
+  window_width = w->width;
+  window_height = w->height;
+  const bool banded = w->width == OVERSCAN_MODE_WIDTH && w->height == OVERSCAN_MODE_HEIGHT;
   bool flipping = false;
-  if (want_flipping &&
+  if (want_flipping && !banded &&
       set_gfx_mode(GFX_AUTODETECT_WINDOWED, w->width, w->height, w->width, 2 * w->height) == 0 &&
       (gfx_capabilities & GFX_CAN_TRIPLE_BUFFER) && enable_triple_buffer() == 0) {
     pages[0] = create_sub_bitmap(screen, 0, 0, w->width, w->height);
@@ -62,8 +85,16 @@ int set_mode(video_window *w, int want_flipping) {
     flipping = pages[0] && pages[1];
     if (!flipping) free_pages();
   }
-  if (!flipping && set_gfx_mode(GFX_AUTODETECT_WINDOWED, w->width, w->height, 0, 0) != 0)
+  if (banded) {  // without page flipping
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, w->width + 2 * OVERSCAN_BAND_X,
+                     w->height + 2 * OVERSCAN_BAND_Y, 0, 0) != 0)
+      return -1;
+    band_x = OVERSCAN_BAND_X;
+    band_y = OVERSCAN_BAND_Y;
+  } else if (!flipping && set_gfx_mode(GFX_AUTODETECT_WINDOWED, w->width, w->height, 0, 0) != 0) {
     return -1;
+  }
+  draw_band();
   set_window_title("TREL");
   set_close_button_callback(close_button);
   log_info(log_video(), "Using mode %dx%dx256 (%s)%s.", w->width, w->height,
@@ -100,6 +131,9 @@ void blit_rect(const pixel_buffer *buffer, int sx, int sy, int page, int dx, int
   if (page == 0 || page == 1) {
     if (!pages[page]) return;
     target = pages[page];
+  } else {
+    dx += band_x;
+    dy += band_y;
   }
   blit(staging, target, sx, sy, dx, dy, w, h);
 }
@@ -108,8 +142,11 @@ int flip_pending() { return poll_scroll(); }
 
 void request_flip(int y) { request_scroll(0, y); }
 
-// A window has nothing around the picture: the colour is only kept by the layer.
-void set_overscan(int) {}
+void set_overscan(int colour) {
+  if (colour == overscan || !has_screen()) return;
+  overscan = colour & 0xFF;
+  draw_band();
+}
 
 const video_display allegro_display = {set_mode,     set_colour,   has_screen, blit_rect,
                                        flip_pending, request_flip, set_overscan};

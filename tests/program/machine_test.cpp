@@ -194,6 +194,35 @@ TEST_F(MachineTest, ShiftedKeysAndQuotes) {
   EXPECT_EQ(screen_line(s, command + 1), "A!B 6") << s;
 }
 
+// Raw set-1 bytes: A pressed and released types A; E0 48 (cursor up, which
+// the keymap sends with the virtual shift) moves the cursor onto READY., where
+// B replaces its R, unshifted once the cursor key is released; a letter
+// pressed while Alt is held does not reach the C64.
+TEST_F(MachineTest, KeyFeedsScancodesToTheKeyboard) {
+  PREPARE_OR_SKIP(original_roms);
+  ASSERT_EQ(run("150 key 1E\n153 key 9E\n"
+                "156 key 38 2E\n159 key AE B8\n"
+                "162 key 1c\n165 key 9c\n"
+                "168 key E0 48\n171 key E0 C8\n"
+                "174 key 30\n177 key B0\n"
+                "185 screen s.txt\n185 quit 0\n"),
+            0)
+      << stderr_text();
+  const std::string s = text("s.txt");
+  EXPECT_EQ(screen_line(s, 5), "READY.") << s;
+  EXPECT_EQ(screen_line(s, 6), "A") << s;
+  EXPECT_EQ(screen_line(s, 8), "?SYNTAX  ERROR") << s;
+  EXPECT_EQ(screen_line(s, 9), "BEADY.") << s;
+}
+
+TEST_F(MachineTest, MalformedKeyLinesEndWith2) {
+  PREPARE_OR_SKIP(original_roms);
+  for (const char *line : {"10 key\n", "10 key 1G\n", "10 key 123\n", "10 key 1E,9E\n"}) {
+    EXPECT_EQ(run(line), 2) << line;
+    EXPECT_NE(stderr_text().find("line 1: malformed arguments"), std::string::npos) << line << stderr_text();
+  }
+}
+
 TEST_F(MachineTest, UntypableTextIsAMalformedLine) {
   PREPARE_OR_SKIP(original_roms);
   EXPECT_EQ(run("10 type PRINT {\n"), 2);
@@ -244,6 +273,39 @@ TEST_F(MachineTest, LoadFromAnEmptyUnitIsDeviceNotPresent) {
   EXPECT_EQ(screen_line(s, command + 3), "?DEVICE NOT PRESENT  ERROR") << s;
   EXPECT_EQ(screen_line(s, command + 4), "READY.") << s;
   EXPECT_EQ(log_text().find("Traps:"), std::string::npos) << "every serial trap went in: " << log_text();
+}
+
+// A dump that cannot be written whole (the file size limit stands in for a
+// full disk) fails the script and leaves the older file as it was, with no
+// temporary file beside it.
+TEST_F(MachineTest, AFailedDumpKeepsTheOlderFile) {
+  PREPARE_OR_SKIP(original_roms);
+  fs::create_directory(file("out"));
+  struct {
+    const char *command;
+    rlim_t limit;  // below the size of the file the command writes
+  } cases[] = {{"ram", 40000}, {"screen", 500}, {"frame", 100}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string old(1000, 'o');
+    write_file(file("out/old"), old);
+    ASSERT_EQ(run_limited(std::string("150 ") + c.command + " out/old\n151 quit 0\n", c.limit), 2)
+        << stderr_text();
+    if (c.limit > 10000) {  // a small limit cuts the log and the error output short as well
+      EXPECT_NE(stderr_text().find("line 1: command failed"), std::string::npos) << stderr_text();
+      EXPECT_NE(log_text().find("Cannot write `out/old'."), std::string::npos) << log_text();
+    }
+    EXPECT_EQ(text("out/old"), old);
+    int entries = 0;
+    for (const fs::directory_entry &e : fs::directory_iterator(file("out"))) entries += e.exists();
+    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+  }
+  // Without the limit each replaces the old file.
+  ASSERT_EQ(run("150 ram out/ram\n150 screen out/screen\n150 frame out/frame\n151 quit 0\n"), 0)
+      << stderr_text();
+  EXPECT_EQ(text("out/ram").size(), 65536u);
+  EXPECT_EQ(text("out/screen").size(), 25u * 41u);
+  EXPECT_EQ(text("out/frame").compare(1, 3, "PNG"), 0);
 }
 
 class SnapshotTest : public MachineTest {
@@ -321,13 +383,16 @@ TEST_F(SnapshotTest, BadSnapshotsAreRefusedAndLeaveTheMachineAsItWas) {
   for (const bad_case &c : cases) {
     SCOPED_TRACE(c.what);
     write_file(file("bad.tsf"), c.bytes);
-    ASSERT_EQ(run("200 loadsnapshot bad.tsf\n203 ram after.bin\n203 quit 0\n"), 0) << stderr_text();
+    // The failed load ends the script; the RAM dump of the same frame comes
+    // after it in the file and is never written.
+    ASSERT_EQ(run("200 loadsnapshot bad.tsf\n200 ram after.bin\n203 quit 0\n"), 2) << stderr_text();
+    EXPECT_NE(stderr_text().find("line 1: command failed"), std::string::npos) << stderr_text();
     const std::string log = log_text();
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
     EXPECT_NE(log.find("Cannot load snapshot `bad.tsf'."), std::string::npos) << log;
     EXPECT_EQ(log.find("Main CPU: RESET.", log.find("Cannot load")), std::string::npos)
         << "the machine was reset";
-    EXPECT_TRUE(text("after.bin") == text("reference.bin")) << "the machine changed";
+    EXPECT_FALSE(fs::exists(file("after.bin"))) << "the script went on after the failed load";
   }
 }
 
@@ -356,22 +421,37 @@ TEST_F(SnapshotTest, AFailedSaveKeepsTheOlderSnapshot) {
   write_file(file("snaps/keep.tsf"), "older snapshot");
   // The memory module does not fit under the file size limit: the write
   // fails half-way through the save.
-  ASSERT_EQ(run_limited("200 snapshot snaps/keep.tsf\n201 quit 0\n", 40000), 0) << stderr_text();
+  ASSERT_EQ(run_limited("200 snapshot snaps/keep.tsf\n201 quit 0\n", 40000), 2) << stderr_text();
+  EXPECT_NE(stderr_text().find("line 1: command failed"), std::string::npos) << stderr_text();
   EXPECT_NE(log_text().find("Cannot write snapshot `snaps/keep.tsf'."), std::string::npos) << log_text();
   EXPECT_EQ(text("snaps/keep.tsf"), "older snapshot");
   EXPECT_EQ(entries_in(file("snaps")), 1) << "a temporary file was left behind";
 
   // A complete save whose rename fails (a directory of that name), and one
-  // whose directory does not exist.
+  // whose directory does not exist: each ends the script at its line.
   fs::create_directory(file("snaps/dir.tsf"));
-  ASSERT_EQ(run("200 snapshot snaps/dir.tsf\n201 snapshot snaps/none/x.tsf\n203 quit 0\n"), 0)
+  ASSERT_EQ(run("# the first line is a comment\n200 snapshot snaps/dir.tsf\n203 quit 0\n"), 2)
       << stderr_text();
-  const std::string log = log_text();
-  EXPECT_NE(log.find("Cannot replace snapshot `snaps/dir.tsf'."), std::string::npos) << log;
-  EXPECT_NE(log.find("Cannot create a snapshot file beside `snaps/none/x.tsf'."), std::string::npos)
-      << log;
+  EXPECT_NE(stderr_text().find("line 2: command failed"), std::string::npos) << stderr_text();
+  EXPECT_NE(log_text().find("Cannot replace snapshot `snaps/dir.tsf'."), std::string::npos) << log_text();
+  ASSERT_EQ(run("200 quit 0\n199 snapshot snaps/none/x.tsf\n"), 2) << stderr_text();
+  EXPECT_NE(stderr_text().find("line 2: command failed"), std::string::npos) << stderr_text();
+  EXPECT_NE(log_text().find("Cannot create a snapshot file beside `snaps/none/x.tsf'."), std::string::npos)
+      << log_text();
   EXPECT_TRUE(fs::is_directory(file("snaps/dir.tsf")));
   EXPECT_EQ(entries_in(file("snaps")), 2) << "a temporary file was left behind";
+}
+
+// The lines after a snapshot wait until the machine has saved it: a quit in
+// the same frame ends the program after the file is written, and a RAM dump
+// in the same frame is the machine the snapshot holds.
+TEST_F(SnapshotTest, LinesAfterASnapshotWaitForIt) {
+  PREPARE_OR_SKIP(original_roms);
+  ASSERT_EQ(run("200 snapshot now.tsf\n200 ram now.bin\n200 quit 0\n"), 0) << stderr_text();
+  EXPECT_GT(text("now.tsf").size(), 65536u);
+  EXPECT_EQ(text("now.bin").size(), 65536u);
+  ASSERT_EQ(run("200 loadsnapshot now.tsf\n200 ram loaded.bin\n200 quit 0\n"), 0) << stderr_text();
+  EXPECT_TRUE(text("loaded.bin") == text("now.bin"));
 }
 
 }  // namespace

@@ -50,20 +50,24 @@ class ProgramTest : public ::testing::Test {
     namespace fs = std::filesystem;
     const fs::path c64 = fs::path(dir_.path()) / "C64";
     fs::create_directory(c64);
-    std::string kernal(8192, '\0');
-    kernal[0] = '\x4c';  // $E000: JMP $E000
-    kernal[1] = '\x00';
-    kernal[2] = '\xe0';
-    kernal[3] = '\x40';  // $E003: RTI for IRQ and NMI
-    const char vectors[] = {'\x03', '\xe0', '\x00', '\xe0', '\x03', '\xe0'};  // NMI, RESET, IRQ
-    kernal.replace(0x1FFA, 6, vectors, 6);
-    trel_test::write_file((c64 / "kernal").string(), kernal);
+    write_kernal("\x4c\x00\xe0");  // JMP $E000
     trel_test::write_file((c64 / "basic").string(), std::string(8192, '\0'));
     trel_test::write_file((c64 / "chargen").string(), std::string(4096, '\0'));
     const fs::path built_data = fs::path(TREL_EXE).parent_path() / "C64";
     if (fs::is_directory(built_data))
       for (const fs::directory_entry &e : fs::directory_iterator(built_data))
         if (e.path().extension() == ".tpl") fs::copy_file(e.path(), c64 / e.path().filename());
+  }
+
+  // A stand-in Kernal: the code at $E000, where the RESET vector points, and an
+  // RTI at $E0FF for IRQ and NMI.
+  void write_kernal(const std::string &code) {
+    std::string kernal(8192, '\0');
+    kernal.replace(0, code.size(), code);
+    kernal[0xFF] = '\x40';
+    const char vectors[] = {'\xff', '\xe0', '\x00', '\xe0', '\xff', '\xe0'};  // NMI, RESET, IRQ
+    kernal.replace(0x1FFA, 6, vectors, 6);
+    trel_test::write_file(dir_.file("C64/kernal"), kernal);
   }
 
   // Runs trel with the words as its arguments, headless, with the script
@@ -114,6 +118,25 @@ class ProgramTest : public ::testing::Test {
       return -1;
     }
     return pid;
+  }
+
+  // Runs trel as run does, but kills it when it has not ended after `seconds`
+  // (a failure), so that a run that would never end fails the test.
+  run_result run_at_most(int seconds, const std::vector<std::string> &words, const std::string &script,
+                         const std::vector<std::string> &extra_env = {}) {
+    const pid_t pid = spawn(words, script, extra_env);
+    // Polled without reaping, so that wait_for still finds the child.
+    auto ended = [pid] {
+      siginfo_t info{};
+      return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             info.si_pid == pid;
+    };
+    for (int i = 0; pid > 0 && i < seconds * 100 && !ended(); i++) usleep(10000);
+    if (pid > 0 && !ended()) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "trel still ran after " << seconds << " s";
+    }
+    return wait_for(pid, nullptr);
   }
 
   // Waits for the child; *signal_number gets the signal that ended it, or 0.
@@ -260,6 +283,69 @@ TEST_F(ProgramTest, ScriptErrorsEndWith2) {
     run_result r = run({}, c.script);
     EXPECT_EQ(r.exit_code, 2) << c.script;
     EXPECT_NE(r.err.find(c.line), std::string::npos) << c.script << r.err;
+  }
+}
+
+// A script that cannot be read is an error, not an empty script (with which
+// the run would never end).
+TEST_F(ProgramTest, AScriptThatCannotBeReadEndsWith2) {
+  std::filesystem::create_directory(dir_.file("scripts"));
+  run_result r = run_at_most(30, {}, "", {"TREL_SCRIPT=" + dir_.file("scripts")});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("cannot read the script"), std::string::npos) << r.err;
+}
+
+TEST_F(ProgramTest, ScriptLinesEndWithLfCrLfOrCr) {
+  struct {
+    const char *script;
+    int exit_code;
+  } cases[] = {
+      {"1 saveconfig\r1 quit 3\r", 3},
+      {"1 saveconfig\r\n\r\n2 quit 4", 4},
+      {"# comment\r1 quit 5\n", 5},
+      {"\r\r1 bogus\r", 2},
+  };
+  for (const auto &c : cases) {
+    run_result r = run({}, c.script);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.script << r.err;
+  }
+  // The bad line of the last case is line 3.
+  EXPECT_NE(run({}, "\r\r1 bogus\r").err.find("line 3"), std::string::npos);
+}
+
+// 100,000 lines in falling frame order: the quit of frame 1 in the file's last
+// line runs first.
+TEST_F(ProgramTest, ALongScriptInFallingOrder) {
+  std::string script;
+  for (int frame = 100000; frame >= 2; frame--) script += std::to_string(frame) + " quit 9\n";
+  script += "1 quit 3\n";
+  EXPECT_EQ(run({}, script).exit_code, 3);
+}
+
+// A JAM that the reset leads straight back to: the CPU stays halted on it,
+// time goes on and the script's quit ends the run; the log says it twice.
+TEST_F(ProgramTest, TheJamAtResetEndsWithQuit) {
+  struct {
+    const char *what;
+    std::string code;
+    const char *jam;
+  } cases[] = {
+      {"the reset vector at a JAM", "\x02", "JAM at $E000"},
+      {"a JAM after a border colour store", std::string("\xa9\x00\x8d\x20\xd0\x12", 6), "JAM at $E005"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_kernal(c.code);
+    run_result r = run_at_most(60, {}, "100 quit 7\n");
+    EXPECT_EQ(r.exit_code, 7) << r.err;
+    const std::string log = log_text();
+    size_t jams = 0;
+    for (size_t at = log.find("JAM at"); at != std::string::npos; at = log.find("JAM at", at + 1)) jams++;
+    EXPECT_EQ(jams, 2u) << log.substr(0, 4000);
+    EXPECT_NE(log.find(std::string("   Main CPU: ") + c.jam + "   "), std::string::npos) << log.substr(0, 4000);
+    EXPECT_NE(log.find(std::string("Main CPU: ") + c.jam + " again right after the reset: the CPU stays halted."),
+              std::string::npos)
+        << log.substr(0, 4000);
   }
 }
 

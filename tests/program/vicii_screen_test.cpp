@@ -156,14 +156,16 @@ class StartScreen : public ::testing::Test {
 
   // Compares the picture with the start screen; the picture's line x 0 of
   // raster line 0 is at (ox, oy); `expect` turns a palette colour into what
-  // the picture shows.
-  void expect_start_screen(const image &img, int ox, int oy, rgb (*expect)(rgb)) {
+  // the picture shows; the border colour is looked for at the points given
+  // (in the picture's own coordinates).
+  void expect_start_screen(const image &img, int ox, int oy, rgb (*expect)(rgb),
+                           const std::vector<std::pair<int, int>> &border_points) {
     auto same = [](rgb a, rgb b) {
       return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
     };
     const rgb border = expect(palette_[14]), background = expect(palette_[6]), text = expect(palette_[14]);
-    for (auto [x, y] : {std::pair{4, 20}, std::pair{380, 280}, std::pair{20, 150}, std::pair{360, 100}})
-      EXPECT_TRUE(same(img.at(ox + x, oy + y), border)) << "border at " << x << "," << y;
+    for (auto [x, y] : border_points)
+      EXPECT_TRUE(same(img.at(x, y), border)) << "border at " << x << "," << y;
     EXPECT_TRUE(same(img.at(ox + 300, oy + 200), background)) << "background";
     // "READY." in row 5: screen codes R E A D Y and '.', glyphs from the ROM.
     const int codes[6] = {18, 5, 1, 4, 25, 46};
@@ -182,6 +184,8 @@ class StartScreen : public ::testing::Test {
 };
 
 rgb exact(rgb c) { return c; }
+// Points of the border in a frame of 384 x 312.
+const std::vector<std::pair<int, int>> frame_border = {{4, 20}, {380, 280}, {20, 150}, {360, 100}};
 // An 8-bit display mode holds 6 bits per channel, shown as v * 255 / 63.
 rgb six_bit(rgb c) { return {(c.r >> 2) * 255 / 63, (c.g >> 2) * 255 / 63, (c.b >> 2) * 255 / 63}; }
 
@@ -193,28 +197,47 @@ TEST_F(StartScreen, HeadlessFrameShowsReady) {
   ASSERT_TRUE(read_png(dir_.file("f.png"), &img));
   ASSERT_EQ(img.width, 384);   // a 640 x 480 window shows lines 0-311 whole
   ASSERT_EQ(img.height, 312);
-  expect_start_screen(img, 0, 0, exact);
+  expect_start_screen(img, 0, 0, exact, frame_border);
 }
 
+// Each mode under Xvfb with a 24-bit screen. The window is at (0, 0) without a
+// window manager. The default mode (320 x 200) shows the text area, lines 51
+// on from x 32, inside a band of 8 pixels in the overscan colour, which the
+// machine sets to the border colour; the 640 x 480 mode shows the whole frame
+// at (128, 84).
 TEST_F(StartScreen, WindowShowsReadyUnderXvfb) {
   if (!on_path("xvfb-run") || !on_path("xwd"))
     GTEST_SKIP() << "xvfb-run or xwd missing (packages xvfb, xauth, x11-apps)";
+  struct window_mode {
+    const char *what;
+    const char *options;
+    const char *mode;  // as the log names it
+    int ox, oy;
+    std::vector<std::pair<int, int>> border;
+  };
+  std::vector<std::pair<int, int>> large_border;
+  for (auto [x, y] : frame_border) large_border.emplace_back(128 + x, 84 + y);
+  const window_mode modes[] = {
+      {"the default mode", "", "320x200x256", 8 - 32, 8 - 51, {{2, 2}, {330, 100}, {100, 212}, {4, 150}}},
+      {"mode 5", "-vgamode 5", "640x480x256", 128, 84, large_border},
+  };
   write_file(dir_.file("script"), "300 quit 0\n");
-  // The window is at (0, 0) without a window manager; the 640 x 480 mode
-  // shows the picture at (128, 84). The dump is taken after 5 s of real time
-  // (the start screen needs about 3 s).
-  const std::string inner = "\"" + exe_ + "\" -vgamode 5 & sleep 5; xwd -root -silent > \"" +
-                            dir_.file("shot.xwd") + "\"; wait";
-  const int rc = run({"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "sh", "-c", inner},
-                     {"TREL_HOST=allegro", "TREL_SCRIPT=" + dir_.file("script")});
-  const std::string log = read_file(dir_.file("trel.log"));
-  ASSERT_EQ(rc, 0) << read_file(dir_.file("stderr")) << log;
-  EXPECT_NE(log.find("Using mode 640x480x256"), std::string::npos) << log;
-  image img;
-  ASSERT_TRUE(read_xwd(dir_.file("shot.xwd"), &img));
-  ASSERT_GE(img.width, 640);
-  ASSERT_GE(img.height, 480);
-  expect_start_screen(img, 128, 84, six_bit);
+  for (const window_mode &m : modes) {
+    SCOPED_TRACE(m.what);
+    // The dump is taken after 5 s of real time (the start screen needs about 3 s).
+    const std::string inner = "\"" + exe_ + "\" " + m.options + " & sleep 5; xwd -root -silent > \"" +
+                              dir_.file("shot.xwd") + "\"; wait";
+    const int rc = run({"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "sh", "-c", inner},
+                       {"TREL_HOST=allegro", "TREL_SCRIPT=" + dir_.file("script")});
+    const std::string log = read_file(dir_.file("trel.log"));
+    ASSERT_EQ(rc, 0) << read_file(dir_.file("stderr")) << log;
+    EXPECT_NE(log.find(std::string("Using mode ") + m.mode), std::string::npos) << log;
+    image img;
+    ASSERT_TRUE(read_xwd(dir_.file("shot.xwd"), &img));
+    ASSERT_GE(img.width, 640);
+    ASSERT_GE(img.height, 480);
+    expect_start_screen(img, m.ox, m.oy, six_bit, m.border);
+  }
 }
 
 }  // namespace
