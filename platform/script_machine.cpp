@@ -1,10 +1,12 @@
 // The headless script's machine commands.
 #include "platform/script_machine.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "c64/c64.h"
 #include "c64/maincpu.h"
@@ -74,9 +76,23 @@ int request_snapshot(const char *name, bool load) {
 
 int script_file_check(const char *args) { return *args ? 0 : -1; }
 
+// A symbolic link is followed, so that the file it names is replaced and the
+// link stays; a name that is no regular file (a device, a pipe) is written
+// to as it is, never replaced by a file of ours.
 int script_file_replace(const char *name, int (*write)(const char *file_name, void *data),
                         void *data) {
-  std::string temporary = std::string(name) + ".XXXXXX";
+  char *followed = path_follow_links(name);
+  const std::string target = followed ? followed : name;
+  std::free(followed);
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (write(name, data) < 0) {
+      log_err(LOG_MAIN, "Cannot write `%s'.", name);
+      return -1;
+    }
+    return 0;
+  }
+  std::string temporary = target + ".XXXXXX";
   const int fd = temp_file_create(temporary.data());
   if (fd < 0) {
     log_err(LOG_MAIN, "Cannot create a file beside `%s'.", name);
@@ -88,7 +104,7 @@ int script_file_replace(const char *name, int (*write)(const char *file_name, vo
     log_err(LOG_MAIN, "Cannot write `%s'.", name);
     return -1;
   }
-  if (std::rename(temporary.c_str(), name) != 0) {
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     std::remove(temporary.c_str());
     log_err(LOG_MAIN, "Cannot replace `%s'.", name);
     return -1;

@@ -14,6 +14,8 @@ int script_file_check(const char *args);
 // Writes a file through a temporary one beside it, renamed over the old file
 // only once write (given the temporary name and data) has succeeded, so that a
 // failed write (a full disk) leaves the old file whole; 0, or -1 logged.
+// Through a symbolic link the file it names is replaced; a name that is no
+// regular file (a device, a pipe) is written to directly.
 int script_file_replace(const char *name, int (*write)(const char *file_name, void *data),
                         void *data);
 // The 25 lines of 40 characters of the text screen the VIC-II shows: screen

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -306,6 +307,26 @@ TEST_F(MachineTest, AFailedDumpKeepsTheOlderFile) {
   EXPECT_EQ(text("out/ram").size(), 65536u);
   EXPECT_EQ(text("out/screen").size(), 25u * 41u);
   EXPECT_EQ(text("out/frame").compare(1, 3, "PNG"), 0);
+}
+
+// A dump through a symbolic link replaces the file it names and keeps the
+// link; a dump into a pipe writes into the pipe and leaves it a pipe.
+TEST_F(MachineTest, DumpsFollowLinksAndWriteIntoWhatIsNoFile) {
+  PREPARE_OR_SKIP(original_roms);
+  write_file(file("target.txt"), "old");
+  fs::create_symlink("target.txt", file("link.txt"));
+  ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
+  const int reader = open(file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(run("150 screen link.txt\n150 screen pipe\n151 quit 0\n"), 0) << stderr_text();
+  EXPECT_TRUE(fs::is_symlink(file("link.txt")));
+  EXPECT_EQ(text("target.txt").size(), 25u * 41u);
+  EXPECT_EQ(fs::status(file("pipe")).type(), fs::file_type::fifo);
+  std::string piped(2000, '\0');
+  const ssize_t got = read(reader, piped.data(), piped.size());
+  close(reader);
+  EXPECT_EQ(got, 25 * 41);
+  EXPECT_EQ(piped.substr(0, 25 * 41), text("target.txt"));
 }
 
 class SnapshotTest : public MachineTest {
