@@ -132,11 +132,13 @@ int check_open_file(snap_file *file, const char *file_name, uint8_t major, uint8
 }
 
 // The machine as it is now, to put it back should a load fail half-way; an
-// empty name when it could not be written.
+// empty name when it could not be written. Only its owner may read it.
 std::string save_rescue() {
   const char *dir = std::getenv("TMPDIR");
   std::string name = std::string(dir && *dir ? dir : "/tmp") + "/trel-rescue-XXXXXX";
-  if (make_temporary(&name) < 0) return "";
+  const int fd = mkstemp(name.data());  // mode 0600
+  if (fd < 0) return "";
+  close(fd);
   if (save_to(name.c_str(), 1, 0) < 0) {
     std::remove(name.c_str());
     return "";
