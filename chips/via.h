@@ -89,7 +89,7 @@ struct via_cpu {
 };
 
 struct via_wiring {
-  const char *module_name;  // snapshot module
+  const char *module_name;                // snapshot module
   const char *timer1_name, *timer2_name;  // alarm names
   via_cpu cpu;
   int int_source;  // IRQ source number in the CPU's interrupt_lines
@@ -107,22 +107,22 @@ struct via_instance_row {
 
 struct via_state {
   const via_wiring *wiring;
-  uint8_t regs[16];     // as last stored; some entries are only storage
-  int32_t ifr;          // VIA_IM_* bits 0-6; bit 7 is never stored
-  int32_t ier;          // bits 0-6
-  int32_t t1_latch;     // regs[6] + 256 x regs[7] at the points where it is recomputed
-  int32_t t2_latch;     // timer 2 start value
-  uint32_t t1_base_clk; // timer 1 reads 0xFFFF here; later clocks count from the latch
-  uint32_t t2_base_clk; // timer 2 reads (base - clock - 2) modulo 65536
-  uint32_t t1_alarm_clk;  // 0 = timer 1 stopped
-  uint32_t t2_alarm_clk;  // 0 = timer 2 stopped
+  uint8_t regs[16];              // as last stored; some entries are only storage
+  int32_t ifr;                   // VIA_IM_* bits 0-6; bit 7 is never stored
+  int32_t ier;                   // bits 0-6
+  int32_t t1_latch;              // regs[6] + 256 x regs[7] at the points where it is recomputed
+  int32_t t2_latch;              // timer 2 start value
+  uint32_t t1_base_clk;          // timer 1 reads 0xFFFF here; later clocks count from the latch
+  uint32_t t2_base_clk;          // timer 2 reads (base - clock - 2) modulo 65536
+  uint32_t t1_alarm_clk;         // 0 = timer 1 stopped
+  uint32_t t2_alarm_clk;         // 0 = timer 2 stopped
   int32_t pb7_toggle;            // PB7 timer output toggle state, 0 or 1
   int32_t pb7_underflow_now;     // timer 1 underflows at the clock of this access
   int32_t pb7_oneshot_high;      // one-shot output held high
   int32_t pb7_reload_now;        // this access is the cycle after an underflow
   int32_t pb7_underflow_at_acr;  // pb7_underflow_now at the latest ACR store
-  uint8_t pa_out, pb_out;  // NOT DDR OR OR, as last presented
-  uint8_t pa_in, pb_in;    // last values read (for the snapshot)
+  uint8_t pa_out, pb_out;        // NOT DDR OR OR, as last presented
+  uint8_t pa_in, pb_in;          // last values read (for the snapshot)
   int32_t ca2_state, cb2_state;  // control outputs, non-zero = high
   alarm_entry t1_alarm, t2_alarm;
   log_handle log;  // LOG_NONE until the first reset
@@ -177,7 +177,7 @@ struct via_alarm_thunks {
 
 // The prefixed operations of one instance (prefix_register_store, ...), as
 // thin wrappers; used once per instance in the file that wires it.
-#define VIA_DEFINE_OPERATIONS(prefix, instance)                                                 \
+#define VIA_DEFINE_OPERATIONS(prefix, instance)                                                \
   void prefix##_reset_state() { via_reset_state(&instance); }                                  \
   void prefix##_register_store(uint32_t addr, uint8_t value) {                                 \
     via_register_store(&instance, addr, value);                                                \

@@ -13,7 +13,8 @@ void via_signal_line(via_state *via, int line, int level) {
   switch (line) {
     case VIA_SIG_CA1:
       if ((level != 0) != ((pcr & VIA_PCR_CA1_RISING) != 0)) return;
-      if ((pcr & VIA_PCR_CA2_MODE) == VIA_PCR_CA2_HANDSHAKE && via->ca2_state == 0) via->ca2_state = 1;
+      if ((pcr & VIA_PCR_CA2_MODE) == VIA_PCR_CA2_HANDSHAKE && via->ca2_state == 0)
+        via->ca2_state = 1;
       via->ifr |= VIA_IM_CA1;
       via_update_irq(via);
       break;
@@ -24,7 +25,8 @@ void via_signal_line(via_state *via, int line, int level) {
       break;
     case VIA_SIG_CB1:
       if ((level != 0) != ((pcr & VIA_PCR_CB1_RISING) != 0)) return;
-      if ((pcr & VIA_PCR_CB2_MODE) == VIA_PCR_CB2_HANDSHAKE && via->cb2_state == 0) via->cb2_state = 1;
+      if ((pcr & VIA_PCR_CB2_MODE) == VIA_PCR_CB2_HANDSHAKE && via->cb2_state == 0)
+        via->cb2_state = 1;
       via->ifr |= VIA_IM_CB1;
       via_update_irq(via);
       break;

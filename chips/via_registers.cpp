@@ -103,9 +103,9 @@ uint8_t port_b_value(via_state *via, uint32_t c) {
 // The value of a read of register 15 (and of register 1 after its handshake).
 uint8_t port_a_value(via_state *via, bool is_ora) {
   const via_hooks &h = via->wiring->hooks;
-  const uint8_t value =
-      h.port_a_input ? h.port_a_input(via, is_ora)
-                     : static_cast<uint8_t>(~via->regs[VIA_DDRA] | via->regs[VIA_PRA]);
+  const uint8_t value = h.port_a_input
+                            ? h.port_a_input(via, is_ora)
+                            : static_cast<uint8_t>(~via->regs[VIA_DDRA] | via->regs[VIA_PRA]);
   via->pa_in = value;
   return value;
 }

@@ -11,13 +11,25 @@ constexpr int DRIVE_SOURCE_BUS_VIA = 3, DRIVE_SOURCE_DISK_VIA = 11;
 
 // The bus VIAs and the disk-controller VIAs of drives 0 and 1.
 const via_instance_row instances[] = {
-    {.name = "VIA1D0", .drive = 0, .timer1_name = "Drive0Via1T1", .timer2_name = "Drive0Via1T2",
+    {.name = "VIA1D0",
+     .drive = 0,
+     .timer1_name = "Drive0Via1T1",
+     .timer2_name = "Drive0Via1T2",
      .int_source = DRIVE_SOURCE_BUS_VIA},
-    {.name = "VIA1D1", .drive = 1, .timer1_name = "Drive1Via1T1", .timer2_name = "Drive1Via1T2",
+    {.name = "VIA1D1",
+     .drive = 1,
+     .timer1_name = "Drive1Via1T1",
+     .timer2_name = "Drive1Via1T2",
      .int_source = DRIVE_SOURCE_BUS_VIA},
-    {.name = "VIA2D0", .drive = 0, .timer1_name = "Drive0Via2T1", .timer2_name = "Drive0Via2T2",
+    {.name = "VIA2D0",
+     .drive = 0,
+     .timer1_name = "Drive0Via2T1",
+     .timer2_name = "Drive0Via2T2",
      .int_source = DRIVE_SOURCE_DISK_VIA},
-    {.name = "VIA2D1", .drive = 1, .timer1_name = "Drive2Via2T1", .timer2_name = "Drive2Via2T2",
+    {.name = "VIA2D1",
+     .drive = 1,
+     .timer1_name = "Drive2Via2T1",
+     .timer2_name = "Drive2Via2T2",
      .int_source = DRIVE_SOURCE_DISK_VIA},
 };
 
@@ -54,10 +66,8 @@ int via_wiring_make(via_wiring *wiring, const char *name, const via_cpu &cpu,
 void via_setup(via_state *via, const via_wiring *wiring) {
   via->wiring = wiring;
   via->log = LOG_NONE;
-  alarm_entry_setup(&via->t1_alarm, wiring->cpu.alarms, wiring->timer1_name,
-                    wiring->timer1_alarm);
-  alarm_entry_setup(&via->t2_alarm, wiring->cpu.alarms, wiring->timer2_name,
-                    wiring->timer2_alarm);
+  alarm_entry_setup(&via->t1_alarm, wiring->cpu.alarms, wiring->timer1_name, wiring->timer1_alarm);
+  alarm_entry_setup(&via->t2_alarm, wiring->cpu.alarms, wiring->timer2_name, wiring->timer2_alarm);
   clock_guard_add_hook(wiring->cpu.guard, via_rebase_clocks, via);
 }
 

@@ -37,14 +37,15 @@ struct snap_row {
   uint16_t snap_image::*word;
 };
 
-#define BYTE(field) {#field, &snap_image::field, nullptr}
-#define WORD(field) {#field, nullptr, &snap_image::field}
+#define BYTE(field) \
+  { #field, &snap_image::field, nullptr }
+#define WORD(field) \
+  { #field, nullptr, &snap_image::field }
 const snap_row rows[] = {
-    BYTE(ora),         BYTE(ddra),   BYTE(orb),       BYTE(ddrb),         WORD(t1_latch),
-    WORD(t1_counter),  BYTE(t2_latch_low),            WORD(t2_counter),   BYTE(running),
-    BYTE(sr),          BYTE(acr),    BYTE(pcr),       BYTE(ifr),          BYTE(ier),
-    BYTE(pb7),         BYTE(shift_state),             BYTE(ca2_cb2),      BYTE(pa_in),
-    BYTE(pb_in),
+    BYTE(ora),         BYTE(ddra),         BYTE(orb),        BYTE(ddrb),    WORD(t1_latch),
+    WORD(t1_counter),  BYTE(t2_latch_low), WORD(t2_counter), BYTE(running), BYTE(sr),
+    BYTE(acr),         BYTE(pcr),          BYTE(ifr),        BYTE(ier),     BYTE(pb7),
+    BYTE(shift_state), BYTE(ca2_cb2),      BYTE(pa_in),      BYTE(pb_in),
 };
 #undef BYTE
 #undef WORD
@@ -86,8 +87,8 @@ void fill_image(const via_state *via, snap_image &img) {
   img.ier = static_cast<uint8_t>(via->ier);
   img.pb7 = pb7_level_now(via, c) ? PB7_HIGH : 0;
   img.shift_state = 0;
-  img.ca2_cb2 = static_cast<uint8_t>((via->ca2_state ? CA2_HIGH : 0) |
-                                     (via->cb2_state ? CB2_HIGH : 0));
+  img.ca2_cb2 =
+      static_cast<uint8_t>((via->ca2_state ? CA2_HIGH : 0) | (via->cb2_state ? CB2_HIGH : 0));
   img.pa_in = via->pa_in;
   img.pb_in = via->pb_in;
 }

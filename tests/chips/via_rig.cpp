@@ -89,9 +89,7 @@ uint16_t Rig::t2_at(uint32_t r) {
                                via_register_peek(&chip, VIA_T2CH) << 8);
 }
 
-bool Rig::irq() const {
-  return interrupt_source_irq(&lines, wiring.int_source) != 0;
-}
+bool Rig::irq() const { return interrupt_source_irq(&lines, wiring.int_source) != 0; }
 
 void Rig::rebase(uint32_t amount) {
   clk -= amount;
