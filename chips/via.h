@@ -152,8 +152,9 @@ uint16_t via_timer2_counter(const via_state *via, uint32_t clk);
 void via_pb7_catch_up(via_state *via, uint32_t clk);
 // The PB7 timer output as the fields give it now, 0 or 1.
 int via_pb7_level(const via_state *via);
-// Runs the timer alarms due at or before the current clock, timer 1 first.
-void via_run_due_alarms(via_state *via);
+// Runs the timer alarms due at or before clk, timer 1 first, each with its
+// lateness against the current clock.
+void via_run_due_alarms(via_state *via, uint32_t clk);
 void via_timer1_alarm(via_state *via, uint32_t cycles_late);
 void via_timer2_alarm(via_state *via, uint32_t cycles_late);
 // Clock-guard hook; data is the instance. The clock has already been lowered.

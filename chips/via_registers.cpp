@@ -119,6 +119,11 @@ void via_register_store(via_state *via, uint32_t addr, uint8_t value) {
   const int reg = static_cast<int>(addr & 0x0F);
   const uint32_t s = cpu_clk(via) - STORE_CYCLE_BACK;
   uint8_t *r = via->regs;
+  // An underflow before the store's cycle whose alarm has not run yet has
+  // happened: its flag is there for an IFR store to clear, and timer 1's next
+  // period takes the latch and mode in force then (an underflow in the
+  // store's own cycle takes the new ones, as the counter does).
+  via_run_due_alarms(via, s - 1);
   switch (reg) {
     case VIA_PRB:
       port_b_handshake(via, true);
@@ -202,8 +207,8 @@ void via_register_store(via_state *via, uint32_t addr, uint8_t value) {
 
 uint8_t via_register_read(via_state *via, uint32_t addr) {
   const int reg = static_cast<int>(addr & 0x0F);
-  if (reads_timers(reg)) via_run_due_alarms(via);
   const uint32_t c = cpu_clk(via);
+  if (reads_timers(reg)) via_run_due_alarms(via, c);
   switch (reg) {
     case VIA_PRB:
       port_b_handshake(via, false);
@@ -236,8 +241,8 @@ uint8_t via_register_read(via_state *via, uint32_t addr) {
 
 uint8_t via_register_peek(via_state *via, uint32_t addr) {
   const int reg = static_cast<int>(addr & 0x0F);
-  via_run_due_alarms(via);
   const uint32_t c = cpu_clk(via);
+  via_run_due_alarms(via, c);
   switch (reg) {
     case VIA_PRB: {
       const uint8_t pb_in = via->pb_in;

@@ -162,7 +162,7 @@ void commit_image(via_state *via, const snap_image &img) {
 }  // namespace
 
 int via_snapshot_save(via_state *via, snap_file *file) {
-  via_run_due_alarms(via);
+  via_run_due_alarms(via, *via->wiring->cpu.clk);
   snap_module *m = snap_module_begin(file, via->wiring->module_name, MAJOR, MINOR);
   if (!m) return -1;
   snap_image img{};

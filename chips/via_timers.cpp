@@ -53,12 +53,13 @@ int via_pb7_level(const via_state *via) {
   return ((via->pb7_toggle ^ via->pb7_underflow_now) | via->pb7_oneshot_high) != 0 ? 1 : 0;
 }
 
-void via_run_due_alarms(via_state *via) {
-  const uint32_t c = cpu_clk(via);
-  if (via->t1_alarm_clk != 0 && via->t1_alarm_clk <= c)
-    via_timer1_alarm(via, c - via->t1_alarm_clk);
-  if (via->t2_alarm_clk != 0 && via->t2_alarm_clk <= c)
-    via_timer2_alarm(via, c - via->t2_alarm_clk);
+void via_run_due_alarms(via_state *via, uint32_t clk) {
+  const uint32_t now = cpu_clk(via);
+  // A free-running timer 1 with a short period may owe more than one underflow.
+  while (via->t1_alarm_clk != 0 && via->t1_alarm_clk <= clk)
+    via_timer1_alarm(via, now - via->t1_alarm_clk);
+  if (via->t2_alarm_clk != 0 && via->t2_alarm_clk <= clk)
+    via_timer2_alarm(via, now - via->t2_alarm_clk);
 }
 
 void via_timer1_alarm(via_state *via, uint32_t) {
