@@ -128,6 +128,42 @@ struct via_state {
   log_handle log;  // LOG_NONE until the first reset
 };
 
+// One half of the control lines: CA1 and CA2 with port A, CB1 and CB2 with port B.
+struct via_control_side {
+  uint8_t c1_rising;                               // PCR bit: C1's active edge is the rising one
+  uint8_t c2_output, c2_rising, c2_independent;    // PCR bits of the C2 mode
+  uint8_t c2_mode, c2_kind, c2_handshake, c2_low;  // PCR fields and values of the C2 mode
+  int32_t c1_flag, c2_flag;                        // IFR bits
+  int32_t via_state::*c2_state;
+};
+
+inline constexpr via_control_side VIA_SIDE_A = {
+    .c1_rising = VIA_PCR_CA1_RISING,
+    .c2_output = VIA_PCR_CA2_OUTPUT,
+    .c2_rising = VIA_PCR_CA2_RISING,
+    .c2_independent = VIA_PCR_CA2_INDEPENDENT,
+    .c2_mode = VIA_PCR_CA2_MODE,
+    .c2_kind = VIA_PCR_CA2_KIND,
+    .c2_handshake = VIA_PCR_CA2_HANDSHAKE,
+    .c2_low = VIA_PCR_CA2_LOW,
+    .c1_flag = VIA_IM_CA1,
+    .c2_flag = VIA_IM_CA2,
+    .c2_state = &via_state::ca2_state,
+};
+inline constexpr via_control_side VIA_SIDE_B = {
+    .c1_rising = VIA_PCR_CB1_RISING,
+    .c2_output = VIA_PCR_CB2_OUTPUT,
+    .c2_rising = VIA_PCR_CB2_RISING,
+    .c2_independent = VIA_PCR_CB2_INDEPENDENT,
+    .c2_mode = VIA_PCR_CB2_MODE,
+    .c2_kind = VIA_PCR_CB2_KIND,
+    .c2_handshake = VIA_PCR_CB2_HANDSHAKE,
+    .c2_low = VIA_PCR_CB2_LOW,
+    .c1_flag = VIA_IM_CB1,
+    .c2_flag = VIA_IM_CB2,
+    .c2_state = &via_state::cb2_state,
+};
+
 // The row of instance "VIA1D0", "VIA1D1", "VIA2D0" or "VIA2D1"; nullptr for any other name.
 const via_instance_row *via_instance_find(const char *name);
 // The wiring of the named instance on that CPU with that port code; 0, or -1 for an unknown name.

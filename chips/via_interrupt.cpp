@@ -8,32 +8,40 @@ void via_update_irq(via_state *via) {
           *w->cpu.clk);
 }
 
-void via_signal_line(via_state *via, int line, int level) {
+namespace {
+
+// C1 at the level given: on its active edge a C2 handshake output returns high.
+void c1_signal(via_state *via, const via_control_side &side, int level) {
   const uint8_t pcr = via->regs[VIA_PCR];
+  if ((level != 0) != ((pcr & side.c1_rising) != 0)) return;
+  if ((pcr & side.c2_mode) == side.c2_handshake && via->*side.c2_state == 0)
+    via->*side.c2_state = 1;
+  via->ifr |= side.c1_flag;
+  via_update_irq(via);
+}
+
+void c2_signal(via_state *via, const via_control_side &side, int level) {
+  const uint8_t pcr = via->regs[VIA_PCR];
+  if (pcr & side.c2_output) return;
+  if ((level & 1) == ((pcr & side.c2_rising) ? 1 : 0)) via->ifr |= side.c2_flag;
+  via_update_irq(via);
+}
+
+}  // namespace
+
+void via_signal_line(via_state *via, int line, int level) {
   switch (line) {
     case VIA_SIG_CA1:
-      if ((level != 0) != ((pcr & VIA_PCR_CA1_RISING) != 0)) return;
-      if ((pcr & VIA_PCR_CA2_MODE) == VIA_PCR_CA2_HANDSHAKE && via->ca2_state == 0)
-        via->ca2_state = 1;
-      via->ifr |= VIA_IM_CA1;
-      via_update_irq(via);
+      c1_signal(via, VIA_SIDE_A, level);
       break;
     case VIA_SIG_CA2:
-      if (pcr & VIA_PCR_CA2_OUTPUT) return;
-      if ((level & 1) == ((pcr & VIA_PCR_CA2_RISING) ? 1 : 0)) via->ifr |= VIA_IM_CA2;
-      via_update_irq(via);
+      c2_signal(via, VIA_SIDE_A, level);
       break;
     case VIA_SIG_CB1:
-      if ((level != 0) != ((pcr & VIA_PCR_CB1_RISING) != 0)) return;
-      if ((pcr & VIA_PCR_CB2_MODE) == VIA_PCR_CB2_HANDSHAKE && via->cb2_state == 0)
-        via->cb2_state = 1;
-      via->ifr |= VIA_IM_CB1;
-      via_update_irq(via);
+      c1_signal(via, VIA_SIDE_B, level);
       break;
     case VIA_SIG_CB2:
-      if (pcr & VIA_PCR_CB2_OUTPUT) return;
-      if ((level & 1) == ((pcr & VIA_PCR_CB2_RISING) ? 1 : 0)) via->ifr |= VIA_IM_CB2;
-      via_update_irq(via);
+      c2_signal(via, VIA_SIDE_B, level);
       break;
     default:
       break;

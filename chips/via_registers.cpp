@@ -17,29 +17,14 @@ inline void recompute_t1_latch(via_state *via) {
   via->t1_latch = via->regs[VIA_T1LL] + 256 * via->regs[VIA_T1LH];
 }
 
-// Clears CA2's (CB2's) flag on a port access unless it is an independent interrupt input.
-inline bool clears_ca2(uint8_t pcr) {
-  return (pcr & (VIA_PCR_CA2_OUTPUT | VIA_PCR_CA2_INDEPENDENT)) != VIA_PCR_CA2_INDEPENDENT;
-}
-inline bool clears_cb2(uint8_t pcr) {
-  return (pcr & (VIA_PCR_CB2_OUTPUT | VIA_PCR_CB2_INDEPENDENT)) != VIA_PCR_CB2_INDEPENDENT;
-}
-
-// A read or store of register 1.
-void port_a_handshake(via_state *via) {
+// A port access: clears C1's flag, and C2's unless C2 is an independent
+// interrupt input; one that starts a C2 handshake or pulse output takes it low.
+void port_handshake(via_state *via, const via_control_side &side, bool starts_output) {
   const uint8_t pcr = via->regs[VIA_PCR];
-  via->ifr &= ~VIA_IM_CA1;
-  if (clears_ca2(pcr)) via->ifr &= ~VIA_IM_CA2;
-  if ((pcr & VIA_PCR_CA2_KIND) == VIA_PCR_CA2_HANDSHAKE) via->ca2_state = 0;
-  via_update_irq(via);
-}
-
-// A read or store of register 0; only a store starts a CB2 handshake or pulse.
-void port_b_handshake(via_state *via, bool store) {
-  const uint8_t pcr = via->regs[VIA_PCR];
-  via->ifr &= ~VIA_IM_CB1;
-  if (clears_cb2(pcr)) via->ifr &= ~VIA_IM_CB2;
-  if (store && (pcr & VIA_PCR_CB2_KIND) == VIA_PCR_CB2_HANDSHAKE) via->cb2_state = 0;
+  via->ifr &= ~side.c1_flag;
+  if ((pcr & (side.c2_output | side.c2_independent)) != side.c2_independent)
+    via->ifr &= ~side.c2_flag;
+  if (starts_output && (pcr & side.c2_kind) == side.c2_handshake) via->*side.c2_state = 0;
   via_update_irq(via);
 }
 
@@ -78,8 +63,8 @@ void acr_store(via_state *via, uint32_t s, uint8_t value) {
 }
 
 void pcr_store(via_state *via, uint8_t value) {
-  via->ca2_state = (value & VIA_PCR_CA2_MODE) == VIA_PCR_CA2_LOW ? 0 : 1;
-  via->cb2_state = (value & VIA_PCR_CB2_MODE) == VIA_PCR_CB2_LOW ? 0 : 1;
+  for (const via_control_side *side : {&VIA_SIDE_A, &VIA_SIDE_B})
+    via->*side->c2_state = (value & side->c2_mode) == side->c2_low ? 0 : 1;
   via->regs[VIA_PCR] =
       via->wiring->hooks.pcr_store ? via->wiring->hooks.pcr_store(via, value) : value;
 }
@@ -126,14 +111,14 @@ void via_register_store(via_state *via, uint32_t addr, uint8_t value) {
   via_run_due_alarms(via, s - 1);
   switch (reg) {
     case VIA_PRB:
-      port_b_handshake(via, true);
+      port_handshake(via, VIA_SIDE_B, true);
       [[fallthrough]];
     case VIA_DDRB:
       r[reg] = value;
       output_port_b(via);
       break;
     case VIA_PRA:
-      port_a_handshake(via);
+      port_handshake(via, VIA_SIDE_A, true);
       [[fallthrough]];
     case VIA_PRA_NHS:
       r[VIA_PRA_NHS] = value;
@@ -211,10 +196,10 @@ uint8_t via_register_read(via_state *via, uint32_t addr) {
   if (reads_timers(reg)) via_run_due_alarms(via, c);
   switch (reg) {
     case VIA_PRB:
-      port_b_handshake(via, false);
+      port_handshake(via, VIA_SIDE_B, false);  // a read leaves CB2 alone
       return port_b_value(via, c);
     case VIA_PRA:
-      port_a_handshake(via);
+      port_handshake(via, VIA_SIDE_A, true);
       return port_a_value(via, true);
     case VIA_PRA_NHS:
       return port_a_value(via, false);

@@ -91,6 +91,19 @@ uint16_t Rig::t2_at(uint32_t r) {
 
 bool Rig::irq() const { return interrupt_source_irq(&lines, wiring.int_source) != 0; }
 
+std::vector<uint32_t> Rig::observe(uint32_t from, uint32_t count) {
+  std::vector<uint32_t> seen;
+  for (uint32_t t = from; t < from + count; t++) {
+    seen.push_back(t1_at(t));
+    seen.push_back(t2_at(t));
+    seen.push_back(via_register_peek(&chip, VIA_PRB));
+    seen.push_back(via_register_peek(&chip, VIA_IFR));
+    seen.push_back(irq());
+    if ((t - from) % 64 == 63) via_register_store(&chip, VIA_IFR, 0x7F);
+  }
+  return seen;
+}
+
 void Rig::rebase(uint32_t amount) {
   clk -= amount;
   alarm_queue_shift_clocks(&queue, amount, -1);

@@ -45,6 +45,9 @@ struct Rig {
   uint16_t t1_at(uint32_t r);
   uint16_t t2_at(uint32_t r);
   bool irq() const;
+  // What the chip shows at each clock of a window: both counters, port B
+  // (with PB7), the flags and the IRQ line; every 64 clocks the flags are cleared.
+  std::vector<uint32_t> observe(uint32_t from, uint32_t count);
   // Lowers the clock by amount as the clock guard would, the pending alarms with it.
   void rebase(uint32_t amount);
 };

@@ -43,21 +43,6 @@ void make_busy(Rig &r, uint16_t t1_latch, uint16_t t2_start) {
   via_signal_line(&chip, VIA_SIG_CB1, 0);
 }
 
-// What the chip does from now on, clock by clock.
-std::vector<uint32_t> observe(Rig &r, uint32_t from, uint32_t count) {
-  std::vector<uint32_t> seen;
-  for (uint32_t t = from; t < from + count; t++) {
-    r.run_to(t);
-    seen.push_back(r.t1_at(t));
-    seen.push_back(r.t2_at(t));
-    seen.push_back(via_register_peek(&chip, VIA_PRB));
-    seen.push_back(via_register_peek(&chip, VIA_IFR));
-    seen.push_back(r.irq());
-    if (t % 50 == 0) via_register_store(&chip, VIA_IFR, 0x7F);
-  }
-  return seen;
-}
-
 std::string save_module(const trel_test::TempDir &dir) {
   std::string path = dir.file("via.tsf");
   snap_file *f = snap_file_create(path.c_str(), 1, 0, "C64");
@@ -166,7 +151,7 @@ TEST(ViaSnapshot, LoadAtTheSameClockContinuesLikeTheSavedChip) {
     r.run_to(c.save_clk);
     const uint8_t ifr = static_cast<uint8_t>(chip.ifr);
     const std::string path = save_module(dir);
-    const std::vector<uint32_t> expected = observe(r, c.save_clk, 700);
+    const std::vector<uint32_t> expected = r.observe(c.save_clk, 700);
 
     // The same instance, reset and moved on, then put back to the saved clock.
     r.run_to(c.save_clk + 5000);
@@ -176,7 +161,7 @@ TEST(ViaSnapshot, LoadAtTheSameClockContinuesLikeTheSavedChip) {
     EXPECT_EQ(chip.ifr, ifr);
     EXPECT_EQ(chip.pa_in, 0x5C);
     EXPECT_EQ(chip.ca2_state, 0);
-    EXPECT_EQ(observe(r, c.save_clk, 700), expected);
+    EXPECT_EQ(r.observe(c.save_clk, 700), expected);
   }
 }
 

@@ -266,22 +266,6 @@ TEST(ViaTimer, Pb7EnabledWhileRunningReadsHighUntilTheUnderflow) {
   EXPECT_EQ(r.read_at(1036, VIA_PRB) >> 7, 1);
 }
 
-// What the timers show at each clock of a window: both counters, PB7, the
-// flags and the IRQ line.
-std::vector<uint32_t> observe(Rig &r, uint32_t from, uint32_t count) {
-  std::vector<uint32_t> seen;
-  for (uint32_t t = from; t < from + count; t++) {
-    r.run_to(t);
-    seen.push_back(r.t1_at(t));
-    seen.push_back(r.t2_at(t));
-    seen.push_back(via_register_peek(&chip, VIA_PRB) >> 7);
-    seen.push_back(via_register_peek(&chip, VIA_IFR));
-    seen.push_back(r.irq());
-    if ((t & 63) == 0) via_register_store(&chip, VIA_IFR, 0x7F);
-  }
-  return seen;
-}
-
 struct RebaseCase {
   const char *name;
   uint16_t t1_latch;
@@ -312,7 +296,7 @@ TEST(ViaTimer, RebaseKeepsBothTimersExact) {
       r.store_at(start + 101, VIA_T2CL, 0x80);
       r.store_at(start + 102, VIA_T2CH, 0x7F);
       r.run_to(at);
-      plain = observe(r, at, 600);
+      plain = r.observe(at, 600);
     }
     Rig r("VIA2D1", start);
     start_t1(r, start + 100, c.t1_latch, c.acr);
@@ -321,7 +305,7 @@ TEST(ViaTimer, RebaseKeepsBothTimersExact) {
     r.run_to(at);
     r.rebase(c.amount);
     EXPECT_EQ(r.clk, at - c.amount);
-    rebased = observe(r, at - c.amount, 600);
+    rebased = r.observe(at - c.amount, 600);
     EXPECT_EQ(plain, rebased);
   }
 }
