@@ -13,6 +13,8 @@
 // via_interrupt.cpp: via_update_irq, via_signal_line
 // via_setup.cpp:     via_instance_find, via_wiring_make, via_setup, via_reset_state
 // via_snapshot.cpp:  via_snapshot_save, via_snapshot_load
+// Inline here: via_t1_period, the control-line sides VIA_SIDE_A and VIA_SIDE_B,
+// via_alarm_thunks and the per-instance operation macros.
 #pragma once
 #include <cstdint>
 
@@ -51,6 +53,10 @@ constexpr uint8_t VIA_PCR_CB2_MODE = 0xE0, VIA_PCR_CB2_HANDSHAKE = 0x80, VIA_PCR
                   VIA_PCR_CB2_LOW = 0xC0;
 // Bits 3-2 (7-6) alone: equal to the handshake mode's for handshake and pulse output.
 constexpr uint8_t VIA_PCR_CA2_KIND = 0x0C, VIA_PCR_CB2_KIND = 0xC0;
+
+// Timer 1 counts from the latch value down to 0, reads 0xFFFF and reloads:
+// its period is the latch + 2 cycles.
+constexpr uint32_t VIA_T1_PERIOD_EXTRA = 2;
 
 // ACR bits that act.
 constexpr uint8_t VIA_ACR_T1_FREE_RUN = 0x40, VIA_ACR_PB7_OUT = 0x80;
@@ -182,6 +188,9 @@ uint8_t via_register_read(via_state *via, uint32_t addr);
 uint8_t via_register_peek(via_state *via, uint32_t addr);
 
 // Timers.
+inline uint32_t via_t1_period(const via_state *via) {
+  return static_cast<uint32_t>(via->t1_latch) + VIA_T1_PERIOD_EXTRA;
+}
 uint16_t via_timer1_counter(const via_state *via, uint32_t clk);
 uint16_t via_timer2_counter(const via_state *via, uint32_t clk);
 // Brings the PB7 toggle state up to clk (the caller recomputes t1_latch).

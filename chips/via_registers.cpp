@@ -7,9 +7,9 @@ namespace {
 
 // A store acts in the last cycle of its instruction, one before the clock.
 constexpr uint32_t STORE_CYCLE_BACK = 1;
-// Timer 1 starts at the latch value one cycle after the store and underflows
-// latch + 2 cycles after it; timer 2 reads its start value one cycle after.
-constexpr uint32_t T1_START_EXTRA = 2, T2_BASE_EXTRA = 3, T2_ALARM_EXTRA = 2;
+// Timer 1 reads the latch value one cycle after the store and underflows one
+// period after it; timer 2 reads its start value one cycle after the store.
+constexpr uint32_t T2_BASE_EXTRA = 3, T2_ALARM_EXTRA = 2;
 
 inline uint32_t cpu_clk(const via_state *via) { return *via->wiring->cpu.clk; }
 
@@ -108,7 +108,7 @@ void via_register_store(via_state *via, uint32_t addr, uint8_t value) {
   // happened: its flag is there for an IFR store to clear, and timer 1's next
   // period takes the latch and mode in force then (an underflow in the
   // store's own cycle takes the new ones, as the counter does).
-  via_run_due_alarms(via, s - 1);
+  if (s > STORE_CYCLE_BACK) via_run_due_alarms(via, s - 1);
   switch (reg) {
     case VIA_PRB:
       port_handshake(via, VIA_SIDE_B, true);
@@ -139,7 +139,7 @@ void via_register_store(via_state *via, uint32_t addr, uint8_t value) {
       r[VIA_T1LH] = value;
       via_pb7_catch_up(via, s);
       recompute_t1_latch(via);
-      via->t1_base_clk = s + static_cast<uint32_t>(via->t1_latch) + T1_START_EXTRA;
+      via->t1_base_clk = s + via_t1_period(via);
       via->t1_alarm_clk = via->t1_base_clk;
       alarm_set(&via->t1_alarm, via->t1_alarm_clk);
       via->ifr &= ~VIA_IM_T1;

@@ -115,14 +115,14 @@ void commit_image(via_state *via, const snap_image &img) {
   via->t1_latch = img.t1_latch;
   r[VIA_T1LL] = static_cast<uint8_t>(img.t1_latch);
   r[VIA_T1LH] = static_cast<uint8_t>(img.t1_latch >> 8);
-  const uint32_t period = static_cast<uint32_t>(via->t1_latch) + 2;
   // Below a latch of 0xFFFF a counter of 0xFFFF can only be the underflow clock itself.
   const bool t1_underflow_now =
       img.t1_counter == T1_UNDERFLOW_COUNT && img.t1_latch != T1_UNDERFLOW_COUNT;
   if (t1_underflow_now) {
     via->t1_base_clk = c;
-    via->t1_alarm_clk = c + period;
+    via->t1_alarm_clk = c + via_t1_period(via);
   } else {
+    // The counter formulas read back: timer 1 reads v at base - v - 1, timer 2 w at base - w - 2.
     via->t1_base_clk = c + img.t1_counter + 1;
     via->t1_alarm_clk = via->t1_base_clk;
   }

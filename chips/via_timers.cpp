@@ -4,22 +4,15 @@
 
 namespace {
 
-// Timer 1 takes the latch value plus two cycles per period: the latch value
-// down to 0, then 0xFFFF, then the latch again.
-constexpr uint32_t T1_PERIOD_EXTRA = 2;
 constexpr uint32_t T2_COUNTER_MASK = 0xFFFF;  // timer 2 rolls over without reloading
 
 inline uint32_t cpu_clk(const via_state *via) { return *via->wiring->cpu.clk; }
-
-inline uint32_t t1_period(const via_state *via) {
-  return static_cast<uint32_t>(via->t1_latch) + T1_PERIOD_EXTRA;
-}
 
 }  // namespace
 
 uint16_t via_timer1_counter(const via_state *via, uint32_t clk) {
   if (clk <= via->t1_base_clk) return static_cast<uint16_t>(via->t1_base_clk - clk - 1);
-  const uint32_t into = (clk - via->t1_base_clk - 1) % t1_period(via);
+  const uint32_t into = (clk - via->t1_base_clk - 1) % via_t1_period(via);
   return static_cast<uint16_t>(static_cast<uint32_t>(via->t1_latch) - into);
 }
 
@@ -32,7 +25,7 @@ void via_pb7_catch_up(via_state *via, uint32_t s) {
   via->pb7_reload_now = 0;
   if (s > via->t1_base_clk) {
     const uint32_t latch = static_cast<uint32_t>(via->t1_latch);
-    const uint32_t period = t1_period(via);
+    const uint32_t period = via_t1_period(via);
     // Underflows at base + k x period, k >= 0, before s.
     const uint32_t n = (latch + s + 1 - via->t1_base_clk) / period;
     if (!(via->regs[VIA_ACR] & VIA_ACR_T1_FREE_RUN) &&
@@ -68,7 +61,7 @@ void via_timer1_alarm(via_state *via, uint32_t) {
     via->t1_alarm_clk = 0;
   } else {
     // The latch in force now sets the next period.
-    via->t1_alarm_clk += t1_period(via);
+    via->t1_alarm_clk += via_t1_period(via);
     alarm_set(&via->t1_alarm, via->t1_alarm_clk);
   }
   via->ifr |= VIA_IM_T1;
@@ -97,7 +90,7 @@ void via_rebase_clocks(uint32_t amount, void *data) {
   } else {
     uint32_t behind = old_c - via->t1_base_clk;
     if (behind > c) {
-      const uint32_t two_periods = 2 * t1_period(via);
+      const uint32_t two_periods = 2 * via_t1_period(via);
       behind = (behind - 1) % two_periods + 1 + two_periods;
     }
     via->t1_base_clk = c - behind;
