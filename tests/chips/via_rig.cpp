@@ -1,6 +1,8 @@
 // The test CPU of the VIA template's tests.
 #include "via_rig.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 namespace via_test {
@@ -19,7 +21,15 @@ uint8_t hook_in_a(via_state *via, bool) {
   return static_cast<uint8_t>((rig->port_a_in & ~ddra) | (via->regs[VIA_PRA] & ddra));
 }
 uint8_t hook_in_b(via_state *) { return rig->port_b_in; }
+uint8_t hook_merged_b(via_state *, uint8_t v) { return v & rig->port_b_and; }
+uint8_t hook_pcr(via_state *, uint8_t v) { return v | rig->pcr_or; }
 void hook_reset(via_state *) { rig->resets++; }
+void hook_load_ports(via_state *via, uint8_t pa, uint8_t pb) {
+  EXPECT_EQ(via->pa_out, pa);
+  EXPECT_EQ(via->pb_out, pb);
+  rig->loaded_ports.emplace_back(pa, pb);
+}
+void hook_load_pcr(via_state *via) { rig->loaded_pcr.push_back(via->regs[VIA_PCR]); }
 
 }  // namespace
 
@@ -34,11 +44,11 @@ Rig::Rig(const char *name, uint32_t start) : clk(start) {
       .port_b_output = hook_port_b,
       .port_a_input = hook_in_a,
       .port_b_input = hook_in_b,
-      .port_b_merged = nullptr,
-      .pcr_store = nullptr,
+      .port_b_merged = hook_merged_b,
+      .pcr_store = hook_pcr,
       .reset = hook_reset,
-      .snapshot_load_ports = nullptr,
-      .snapshot_load_pcr = nullptr,
+      .snapshot_load_ports = hook_load_ports,
+      .snapshot_load_pcr = hook_load_pcr,
   };
   via_wiring_make(&wiring, name, {&clk, &queue, &guard, &lines}, hooks,
                   via_alarm_thunks<&chip>::timer1, via_alarm_thunks<&chip>::timer2);

@@ -31,7 +31,12 @@ struct Rig {
   std::vector<PortAOutput> port_a_values;
   std::vector<std::pair<uint8_t, uint8_t>> port_b_values;  // (value, previous)
   int resets = 0;
+  std::vector<std::pair<uint8_t, uint8_t>> loaded_ports;  // (pa, pb) of snapshot loads
+  std::vector<uint8_t> loaded_pcr;                        // regs[12] at the PCR action of a load
   uint8_t port_a_in = 0xFF, port_b_in = 0xFF;
+  // Port code that changes values: the PCR kept is the stored one OR pcr_or,
+  // the merged port B value is ANDed with port_b_and.
+  uint8_t pcr_or = 0, port_b_and = 0xFF;
 
   explicit Rig(const char *name = "VIA1D0", uint32_t start = 1000);
   ~Rig();

@@ -165,6 +165,19 @@ TEST(ViaSnapshot, LoadAtTheSameClockContinuesLikeTheSavedChip) {
   }
 }
 
+// The port code re-drives the loaded outputs and acts on the loaded PCR.
+TEST(ViaSnapshot, LoadHooksGetThePortOutputsAndThePcr) {
+  trel_test::TempDir dir;
+  Rig r;
+  make_busy(r, 0x40, 0x300);
+  const std::string path = save_module(dir);
+  via_reset_state(&chip);
+  ASSERT_EQ(load_module(path), 0);
+  ASSERT_EQ(r.loaded_ports.size(), 1u);
+  EXPECT_EQ(r.loaded_ports[0], std::make_pair(uint8_t{0x5F}, uint8_t{0xF3}));
+  EXPECT_EQ(r.loaded_pcr, std::vector<uint8_t>{0x08});
+}
+
 // The IRQ source follows the loaded flags and enables, up or down.
 TEST(ViaSnapshot, LoadSetsTheIrqSource) {
   trel_test::TempDir dir;

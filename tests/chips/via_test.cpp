@@ -97,6 +97,23 @@ TEST(Via, PortBOutputAndInput) {
   EXPECT_EQ(chip.pb_in, 0xA0);
 }
 
+// The port code may change the PCR value kept (the control outputs follow
+// the value stored) and the merged port B value (the PB7 timer output comes after).
+TEST(Via, PortCodeAdjustsThePcrAndPortB) {
+  Rig r;
+  r.pcr_or = 0x22;
+  r.store_at(1000, VIA_PCR, 0xCC);
+  EXPECT_EQ(chip.ca2_state, 0);
+  EXPECT_EQ(chip.cb2_state, 0);
+  EXPECT_EQ(read(VIA_PCR), 0xEE);
+  r.port_b_and = 0x7C;
+  r.store_at(1001, VIA_ACR, 0xC0);
+  r.store_at(1002, VIA_T1LL, 0x05);
+  r.store_at(1003, VIA_T1CH, 0x00);
+  EXPECT_EQ(r.read_at(1004, VIA_PRB), 0x7C);
+  EXPECT_EQ(r.read_at(1003 + 7, VIA_PRB), 0xFC);
+}
+
 TEST(Via, IfrAndIerRules) {
   Rig r;
   // IER: bit 7 set enables the named bits, clear disables them; reads with bit 7 set.
