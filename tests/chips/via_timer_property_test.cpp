@@ -23,8 +23,9 @@ using cia_test::Rng;
 // Timer 1 and timer 2 counted cycle by cycle as the data sheet has them.
 struct ViaModel {
   bool free_run = true;
-  uint32_t l1 = 0;  // timer 1 latch
-  int32_t t1 = 0;   // timer 1 counter; -1 is the underflow cycle (reads 0xFFFF)
+  bool pb7_out = true;  // ACR bit 7
+  uint32_t l1 = 0;      // timer 1 latch
+  int32_t t1 = 0;       // timer 1 counter; -1 is the underflow cycle (reads 0xFFFF)
   bool running1 = false;
   uint8_t t2_low = 0;
   int32_t t2 = 0;  // timer 2 counter, modulo 65536
@@ -70,6 +71,10 @@ struct ViaModel {
       case VIA_IFR:
         ifr &= ~value;
         break;
+      case VIA_ACR:
+        free_run = (value & VIA_ACR_T1_FREE_RUN) != 0;
+        pb7_out = (value & VIA_ACR_PB7_OUT) != 0;
+        break;
       default:
         break;
     }
@@ -103,7 +108,12 @@ std::string run_program(uint64_t seed) {
   Rig rig("VIA1D0", start);
   ViaModel m;
   m.free_run = r.below(3) != 0;
-  const uint8_t acr = m.free_run ? 0xC0 : 0x80;
+  // Some programs switch timer 1 between one-shot and free-running, with the
+  // PB7 output off.
+  const bool mode_changes = r.below(3) == 0;
+  m.pb7_out = !mode_changes;
+  const uint8_t acr = static_cast<uint8_t>((m.free_run ? VIA_ACR_T1_FREE_RUN : 0) |
+                                           (m.pb7_out ? VIA_ACR_PB7_OUT : 0));
   char buf[256];
   // Set-up, with the model's counters started by the stores.
   const uint8_t l1_low = random_latch_byte(r, false), t2_low = random_latch_byte(r, false);
@@ -139,10 +149,12 @@ std::string run_program(uint64_t seed) {
     cycle++;
     const uint32_t kind = r.below(100);
     if (kind < 30) {
-      static const int stores[] = {VIA_T1LL, VIA_T1LH, VIA_T1CH, VIA_T2CL, VIA_T2CH, VIA_IFR};
-      const int reg = stores[r.below(6)];
+      static const int stores[] = {VIA_T1LL, VIA_T1LH, VIA_T1CH, VIA_T2CL,
+                                   VIA_T2CH, VIA_IFR,  VIA_ACR};
+      const int reg = stores[r.below(mode_changes ? 7 : 6)];
       uint8_t value = random_latch_byte(r, reg == VIA_T1LH || reg == VIA_T1CH || reg == VIA_T2CH);
       if (reg == VIA_IFR) value = 0x7F;
+      if (reg == VIA_ACR) value = r.below(2) ? VIA_ACR_T1_FREE_RUN : 0;
       m.cycle(reg, value);
       rig.clk = access + 1;
       via_register_store(&chip, static_cast<uint32_t>(reg), value);
@@ -173,7 +185,7 @@ std::string run_program(uint64_t seed) {
             want = static_cast<uint8_t>(m.ifr);
             break;
           default:
-            want = static_cast<uint8_t>(0x7F | m.pb7 << 7);
+            want = m.pb7_out ? static_cast<uint8_t>(0x7F | m.pb7 << 7) : 0xFF;
             break;
         }
         if (got != want) {
