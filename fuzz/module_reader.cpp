@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a "C64" snapshot file and loads the modules of the
 // components that stand alone: a CIA ("CIA1") on a clock of its own, the main
-// CPU ("MAINCPU"), the REU ("REU1764") and the SID ("SID"). A loaded CIA then
-// runs a few hundred cycles, so that its restored timers and time of day run.
+// CPU ("MAINCPU"), the REU ("REU1764"), the SID ("SID") and a drive VIA
+// ("VIA1D0") on a clock of its own. A loaded CIA or VIA then runs a few
+// hundred cycles, so that its restored timers (and the CIA's time of day) run.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "c64/maincpu.h"
 #include "c64/reu.h"
 #include "chips/cia.h"
+#include "chips/via.h"
 #include "core/alarm.h"
 #include "core/clkguard.h"
 #include "core/interrupt.h"
@@ -52,6 +54,50 @@ cia_rig &rig() {
   return *r;
 }
 
+via_state via_chip;
+
+struct via_rig {
+  uint32_t clk = 1000;
+  alarm_queue queue{};
+  clock_guard guard{};
+  uint32_t last_opcode = 0;
+  interrupt_lines lines{};
+  via_wiring wiring{};
+};
+
+via_rig &via_rig_get() {
+  static via_rig *r = [] {
+    via_rig *n = new via_rig();
+    alarm_queue_setup(&n->queue, "FuzzDriveCPU");
+    clock_guard_setup(&n->guard, &n->clk, CLOCK_GUARD_LIMIT);
+    interrupt_lines_setup(&n->lines, 26, &n->last_opcode);
+    interrupt_lines_set_clock(&n->lines, &n->clk);
+    via_wiring_make(&n->wiring, "VIA1D0", {&n->clk, &n->queue, &n->guard, &n->lines}, via_hooks{},
+                    via_alarm_thunks<&via_chip>::timer1, via_alarm_thunks<&via_chip>::timer2);
+    via_setup(&via_chip, &n->wiring);
+    return n;
+  }();
+  return *r;
+}
+
+// Runs the loaded VIA with reads of every register (port B with the PB7
+// output on) and a rebase at the end.
+void run_via(via_rig &r, uint32_t cycles) {
+  const uint32_t end = r.clk + cycles;
+  while (r.clk < end) {
+    r.clk++;
+    alarm_queue_run_due(&r.queue, r.clk);
+    if ((r.clk & 15) == 0) via_register_read(&via_chip, VIA_IFR);
+    if ((r.clk & 31) == 0) via_register_read(&via_chip, VIA_PRB);
+  }
+  for (int reg = 0; reg < 16; reg++) via_register_read(&via_chip, static_cast<uint32_t>(reg));
+  const uint32_t amount = r.clk / 2;
+  r.clk -= amount;
+  alarm_queue_shift_clocks(&r.queue, amount, -1);
+  via_rebase_clocks(amount, &via_chip);
+  for (int reg = 0; reg < 16; reg++) via_register_peek(&via_chip, static_cast<uint32_t>(reg));
+}
+
 void set_up_main_cpu() {
   maincpu_setup();
   interrupt_lines_setup(&maincpu_int_lines, MAINCPU_NUM_SOURCES, &maincpu_last_opcode);
@@ -81,6 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   r.clk = 1000;
   cia_reset_state(&chip);
   if (cia_snapshot_load(&chip, file) == 0) run_cia(r, 300);
+  via_rig &v = via_rig_get();
+  v.clk = 1000;
+  via_reset_state(&via_chip);
+  if (via_snapshot_load(&via_chip, file) == 0) run_via(v, 300);
   maincpu_snapshot_load(file);
   interrupt_lines_setup(&maincpu_int_lines, MAINCPU_NUM_SOURCES, &maincpu_last_opcode);
   reu_snapshot_load(file);
