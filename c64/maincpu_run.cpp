@@ -193,10 +193,14 @@ __attribute__((noinline)) cpu_registers serve_pending(cpu_registers r) {
     core::interrupt(r, 0xFFFE);
   }
   if (s & PENDING_TRAP) {
-    export_registers(r);
-    lines.pending &= ~PENDING_TRAP;
-    if (lines.trap_callback) lines.trap_callback(static_cast<uint16_t>(r.pc), lines.trap_data);
-    import_registers(r);
+    // Each trap sees the registers the one before it left.
+    interrupt_trap traps[INTERRUPT_TRAP_QUEUE];
+    const int count = interrupt_take_traps(&lines, traps);
+    for (int i = 0; i < count; i++) {
+      export_registers(r);
+      if (traps[i].callback) traps[i].callback(static_cast<uint16_t>(r.pc), traps[i].data);
+      import_registers(r);
+    }
     if (lines.pending & PENDING_RESET) s |= PENDING_RESET;
   }
   if (s & PENDING_RESET) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/log.h"
 #include "core/snapshot.h"
 
 void interrupt_lines_setup(interrupt_lines *lines, int num_sources, uint32_t *last_opcode_info) {
@@ -24,11 +25,22 @@ void interrupt_lines_set_source(interrupt_lines *lines, int source, uint32_t mas
   set_irq(lines, source, (mask & SOURCE_IRQ) != 0, clk);
 }
 
-void interrupt_request_trap(interrupt_lines *lines, interrupt_trap_callback callback, void *data) {
-  // One trap slot: a request not yet served is replaced.
-  lines->trap_callback = callback;
-  lines->trap_data = data;
+int interrupt_request_trap(interrupt_lines *lines, interrupt_trap_callback callback, void *data) {
+  if (lines->trap_count >= INTERRUPT_TRAP_QUEUE) {
+    log_err(LOG_MAIN, "Too many trap requests waiting: one is dropped.");
+    return -1;
+  }
+  lines->traps[lines->trap_count++] = {callback, data};
   lines->pending |= PENDING_TRAP;
+  return 0;
+}
+
+int interrupt_take_traps(interrupt_lines *lines, interrupt_trap traps[INTERRUPT_TRAP_QUEUE]) {
+  const int count = lines->trap_count;
+  for (int i = 0; i < count; i++) traps[i] = lines->traps[i];
+  lines->trap_count = 0;
+  lines->pending &= ~PENDING_TRAP;
+  return count;
 }
 
 namespace {
@@ -65,7 +77,8 @@ int interrupt_lines_load(interrupt_lines *lines, snap_module *module) {
   for (int i = 0; i < n; i++) lines->source_state[i] = 0;
   lines->nirq = 0;
   lines->nnmi = 0;
-  lines->pending = 0;
+  // Trap requests are the emulator's own, not the machine's: they stay queued.
+  lines->pending = lines->trap_count > 0 ? PENDING_TRAP : 0;
   if (snap_module_get_u32(module, &lines->irq_clk) < 0 ||
       snap_module_get_u32(module, &lines->nmi_clk) < 0 ||
       snap_module_get_u32(module, &lines->stolen_cycles) < 0 ||

@@ -25,6 +25,14 @@ constexpr int INTERRUPT_MAX_SOURCES = 256;
 
 typedef void (*interrupt_trap_callback)(uint16_t pc, void *data);
 
+// Trap requests wait in order until the CPU serves them all at its next
+// instruction boundary; none is lost to a later one.
+constexpr int INTERRUPT_TRAP_QUEUE = 16;
+struct interrupt_trap {
+  interrupt_trap_callback callback;
+  void *data;
+};
+
 struct interrupt_lines {
   int32_t num_sources;
   uint32_t source_state[INTERRUPT_MAX_SOURCES];
@@ -32,8 +40,8 @@ struct interrupt_lines {
   uint32_t irq_clk;  // stamp of the latest IRQ activation
   int32_t nnmi;
   uint32_t nmi_clk;  // stamp of the NMI edge now pending
-  interrupt_trap_callback trap_callback;
-  void *trap_data;
+  interrupt_trap traps[INTERRUPT_TRAP_QUEUE];  // requests not yet served, oldest first
+  int32_t trap_count;
   uint32_t *last_opcode_info;  // the CPU's word about the instruction just executed
   uint32_t stolen_cycles;      // length of the latest run of cycles taken by video DMA
   uint32_t stolen_until_clk;   // clock at which that run ends
@@ -49,7 +57,12 @@ void interrupt_lines_set_clock(interrupt_lines *lines, const uint32_t *clk);
 // Sets a source to exactly the mask (bit 0 NMI, bit 1 IRQ) at the CPU's clock
 // (clock 0 when none was named).
 void interrupt_lines_set_source(interrupt_lines *lines, int source, uint32_t mask);
-void interrupt_request_trap(interrupt_lines *lines, interrupt_trap_callback callback, void *data);
+// Queues a trap and sets PENDING_TRAP; 0, or -1 (logged) when the queue is full.
+int interrupt_request_trap(interrupt_lines *lines, interrupt_trap_callback callback, void *data);
+// Takes every queued request out (into traps, oldest first) and clears
+// PENDING_TRAP; their number. A request made while they run waits for the
+// next boundary.
+int interrupt_take_traps(interrupt_lines *lines, interrupt_trap traps[INTERRUPT_TRAP_QUEUE]);
 void interrupt_lines_shift_clocks(interrupt_lines *lines, uint32_t amount, int direction);
 int interrupt_lines_save(const interrupt_lines *lines, snap_module *module);
 int interrupt_lines_load(interrupt_lines *lines, snap_module *module);

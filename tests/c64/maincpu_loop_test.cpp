@@ -120,13 +120,14 @@ TEST_F(MainCpuLoop, TrapRunsWithExportedRegistersAndMayRequestAReset) {
   EXPECT_EQ(maincpu_registers.x, 0x77);
   EXPECT_EQ(maincpu_int_lines.pending & PENDING_TRAP, 0u);
 
-  // One slot: a second request replaces the first; a reset it asks for is served at once.
+  // Requests wait in order: the second sees the registers the first left,
+  // and a reset it asks for is served at once.
   interrupt_request_trap(&maincpu_int_lines, trap_moves_pc, nullptr);
   interrupt_request_trap(&maincpu_int_lines, trap_sets_a_and_resets, &tag);
   trap_calls = 0;
   maincpu_step();
-  EXPECT_EQ(trap_calls, 1);
-  EXPECT_EQ(trap_pc, 0x2001);
+  EXPECT_EQ(trap_calls, 2);
+  EXPECT_EQ(trap_pc, 0x2000);
   EXPECT_EQ(trap_data_seen, &tag);
   maincpu_export_registers();
   EXPECT_EQ(maincpu_registers.a, 0x5A);

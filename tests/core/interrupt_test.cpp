@@ -41,8 +41,7 @@ TEST_F(InterruptTest, SetUpClearsEverythingButKeepsTheWiring) {
   EXPECT_EQ(lines.nnmi, 0);
   EXPECT_EQ(lines.irq_clk, 0u);
   EXPECT_EQ(lines.nmi_clk, 0u);
-  EXPECT_EQ(lines.trap_callback, nullptr);
-  EXPECT_EQ(lines.trap_data, nullptr);
+  EXPECT_EQ(lines.trap_count, 0);
   EXPECT_EQ(lines.stolen_cycles, 0u);
   EXPECT_EQ(lines.stolen_until_clk, 0u);
   EXPECT_EQ(lines.pending, 0u);
@@ -227,17 +226,26 @@ TEST_F(InterruptTest, SetSourceUsesTheRulesAndTheCpusOwnClock) {
 void trap_a(uint16_t, void *) {}
 void trap_b(uint16_t, void *) {}
 
-TEST_F(InterruptTest, TrapRequestReplacesOneNotYetServed) {
+TEST_F(InterruptTest, TrapRequestsWaitInOrderUntilTaken) {
   lines.pending = PENDING_IRQ | PENDING_MONITOR;
   int data_a = 0, data_b = 0;
-  interrupt_request_trap(&lines, trap_a, &data_a);
+  EXPECT_EQ(interrupt_request_trap(&lines, trap_a, &data_a), 0);
   EXPECT_EQ(lines.pending, PENDING_IRQ | PENDING_MONITOR | PENDING_TRAP);
-  EXPECT_EQ(lines.trap_callback, trap_a);
-  EXPECT_EQ(lines.trap_data, &data_a);
-  interrupt_request_trap(&lines, trap_b, &data_b);
-  EXPECT_EQ(lines.trap_callback, trap_b);
-  EXPECT_EQ(lines.trap_data, &data_b);
-  EXPECT_EQ(lines.pending, PENDING_IRQ | PENDING_MONITOR | PENDING_TRAP);
+  EXPECT_EQ(interrupt_request_trap(&lines, trap_b, &data_b), 0);
+  interrupt_trap taken[INTERRUPT_TRAP_QUEUE];
+  ASSERT_EQ(interrupt_take_traps(&lines, taken), 2);
+  EXPECT_EQ(taken[0].callback, trap_a);
+  EXPECT_EQ(taken[0].data, &data_a);
+  EXPECT_EQ(taken[1].callback, trap_b);
+  EXPECT_EQ(taken[1].data, &data_b);
+  EXPECT_EQ(lines.pending, PENDING_IRQ | PENDING_MONITOR);
+  EXPECT_EQ(interrupt_take_traps(&lines, taken), 0);
+
+  // A full queue refuses the next request and keeps the ones it holds.
+  for (int i = 0; i < INTERRUPT_TRAP_QUEUE; i++) ASSERT_EQ(interrupt_request_trap(&lines, trap_a, nullptr), 0);
+  EXPECT_EQ(interrupt_request_trap(&lines, trap_b, nullptr), -1);
+  ASSERT_EQ(interrupt_take_traps(&lines, taken), INTERRUPT_TRAP_QUEUE);
+  EXPECT_EQ(taken[INTERRUPT_TRAP_QUEUE - 1].callback, trap_a);
 }
 
 TEST_F(InterruptTest, ShiftMovesTheThreeClocksAndFloorsAtZero) {
@@ -324,6 +332,12 @@ TEST_F(InterruptTest, SnapshotRoundTrip) {
   EXPECT_EQ(loaded.nirq, 0);
   EXPECT_EQ(loaded.nnmi, 0);
   EXPECT_EQ(loaded.pending, 0u);
+
+  // A trap request waiting when the machine is loaded stays queued.
+  interrupt_request_trap(&loaded, trap_a, nullptr);
+  ASSERT_EQ(load_module(path, &loaded), 0);
+  EXPECT_EQ(loaded.pending, PENDING_TRAP);
+  EXPECT_EQ(loaded.trap_count, 1);
 }
 
 TEST_F(InterruptTest, ShortModuleIsRefused) {
