@@ -20,13 +20,9 @@ void hook_serial(cia_instance *, uint8_t v) { rig->serial_out.push_back(v); }
 
 }  // namespace
 
-Rig::Rig(bool nmi, bool read_suppression, uint32_t start) : clk(start) {
+Rig::Rig(bool nmi, bool read_suppression, uint32_t start) : TestCpu("TestCPU", 8, start) {
   rig = this;
   ciatimer_build_table();
-  alarm_queue_setup(&queue, "TestCPU");
-  clock_guard_setup(&guard, &clk, CLOCK_GUARD_LIMIT);
-  interrupt_lines_setup(&lines, 8, &last_opcode);
-  interrupt_lines_set_clock(&lines, &clk);
   wiring.name = "CIAT";
   wiring.cpu = {&clk, &queue, &guard, &rmw, &lines};
   wiring.int_source = 2;
@@ -45,25 +41,7 @@ Rig::Rig(bool nmi, bool read_suppression, uint32_t start) : clk(start) {
   cia_reset_state(&chip);
 }
 
-Rig::~Rig() {
-  alarm_queue_free(&queue);
-  clock_guard_hook *h = guard.hooks;
-  while (h) {
-    clock_guard_hook *next = h->next;
-    std::free(h);
-    h = next;
-  }
-  guard.hooks = nullptr;
-  rig = nullptr;
-}
-
-void Rig::run_to(uint32_t c) {
-  alarm_queue_run_due(&queue, clk);
-  while (clk < c) {
-    clk++;
-    alarm_queue_run_due(&queue, clk);
-  }
-}
+Rig::~Rig() { rig = nullptr; }
 
 void Rig::store_at(uint32_t w, int reg, uint8_t value) {
   run_to(w + 1);

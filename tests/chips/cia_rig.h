@@ -9,21 +9,14 @@
 #include <vector>
 
 #include "chips/cia.h"
-#include "core/alarm.h"
-#include "core/clkguard.h"
-#include "core/interrupt.h"
+#include "test_cpu.h"
 
 namespace cia_test {
 
 extern cia_instance chip;
 
-struct Rig {
-  uint32_t clk = 0;
-  alarm_queue queue{};
-  clock_guard guard{};
+struct Rig : chip_test::TestCpu {
   uint32_t rmw = 0;
-  uint32_t last_opcode = 0;
-  interrupt_lines lines{};
   cia_wiring wiring{};
   // What the hooks saw.
   std::vector<uint8_t> port_a_values;
@@ -34,8 +27,6 @@ struct Rig {
   explicit Rig(bool nmi = false, bool read_suppression = true, uint32_t start = 1000);
   ~Rig();
 
-  // Moves the clock to c one cycle at a time, running due alarms.
-  void run_to(uint32_t c);
   // A store whose write cycle is clock w, a read at clock r.
   void store_at(uint32_t w, int reg, uint8_t value);
   uint8_t read_at(uint32_t r, int reg);

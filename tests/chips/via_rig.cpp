@@ -33,12 +33,8 @@ void hook_load_pcr(via_state *via) { rig->loaded_pcr.push_back(via->regs[VIA_PCR
 
 }  // namespace
 
-Rig::Rig(const char *name, uint32_t start) : clk(start) {
+Rig::Rig(const char *name, uint32_t start) : TestCpu("TestDriveCPU", 26, start) {
   rig = this;
-  alarm_queue_setup(&queue, "TestDriveCPU");
-  clock_guard_setup(&guard, &clk, CLOCK_GUARD_LIMIT);
-  interrupt_lines_setup(&lines, 26, &last_opcode);
-  interrupt_lines_set_clock(&lines, &clk);
   const via_hooks hooks = {
       .port_a_output = hook_port_a,
       .port_b_output = hook_port_b,
@@ -57,25 +53,7 @@ Rig::Rig(const char *name, uint32_t start) : clk(start) {
   via_reset_state(&chip);
 }
 
-Rig::~Rig() {
-  alarm_queue_free(&queue);
-  clock_guard_hook *h = guard.hooks;
-  while (h) {
-    clock_guard_hook *next = h->next;
-    std::free(h);
-    h = next;
-  }
-  guard.hooks = nullptr;
-  rig = nullptr;
-}
-
-void Rig::run_to(uint32_t c) {
-  alarm_queue_run_due(&queue, clk);
-  while (clk < c) {
-    clk++;
-    alarm_queue_run_due(&queue, clk);
-  }
-}
+Rig::~Rig() { rig = nullptr; }
 
 void Rig::store_at(uint32_t w, int reg, uint8_t value) {
   run_to(w + 1);

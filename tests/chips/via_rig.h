@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "chips/via.h"
-#include "core/alarm.h"
-#include "core/clkguard.h"
-#include "core/interrupt.h"
+#include "test_cpu.h"
 
 namespace via_test {
 
@@ -20,12 +18,7 @@ struct PortAOutput {
   bool is_ora;
 };
 
-struct Rig {
-  uint32_t clk = 0;
-  alarm_queue queue{};
-  clock_guard guard{};
-  uint32_t last_opcode = 0;
-  interrupt_lines lines{};
+struct Rig : chip_test::TestCpu {
   via_wiring wiring{};
   // What the hooks saw.
   std::vector<PortAOutput> port_a_values;
@@ -41,8 +34,6 @@ struct Rig {
   explicit Rig(const char *name = "VIA1D0", uint32_t start = 1000);
   ~Rig();
 
-  // Moves the clock to c one cycle at a time, running due alarms.
-  void run_to(uint32_t c);
   // A store whose write cycle is clock w (the access at w + 1), a read at clock r.
   void store_at(uint32_t w, int reg, uint8_t value);
   uint8_t read_at(uint32_t r, int reg);
