@@ -69,7 +69,7 @@ void set_modifier(int code, bool down) {
 
 // Record value / 2, rounded toward minus infinity, when it exists; else record 0.
 void select_keymap() {
-  const int record = keymap_index >= 0 ? keymap_index / 2 : -((1 - keymap_index) / 2);
+  const int record = keymap_index / 2 - (keymap_index % 2 < 0 ? 1 : 0);
   current = keymap_count == 0 ? nullptr : &keymaps[record >= 0 && record < keymap_count ? record : 0];
 }
 
