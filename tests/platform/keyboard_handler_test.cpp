@@ -239,21 +239,21 @@ TEST_F(KeyboardHandler, CommandsRunInOrderAndEmptyTheQueue) {
 }
 
 TEST(KeyboardNames, NamesAndHotKeyCharacters) {
-  EXPECT_STREQ(keyboard_key_name(0), "None");
-  EXPECT_STREQ(keyboard_key_name(43), "\\");
-  EXPECT_STREQ(keyboard_key_name(72), "Numpad 8");
-  EXPECT_STREQ(keyboard_key_name(85), "85");
-  EXPECT_STREQ(keyboard_key_name(107), "Right Win95");
-  EXPECT_STREQ(keyboard_key_name(108), "");
-  EXPECT_STREQ(keyboard_key_name(-1), "");
-  EXPECT_EQ(keyboard_hotkey_char(2), '1');
-  EXPECT_EQ(keyboard_hotkey_char(11), '0');
-  EXPECT_EQ(keyboard_hotkey_char(25), 'P');
-  EXPECT_EQ(keyboard_hotkey_char(38), 'L');
-  EXPECT_EQ(keyboard_hotkey_char(50), 'M');
-  EXPECT_EQ(keyboard_hotkey_char(57), ' ');
-  EXPECT_EQ(keyboard_hotkey_char(74), '-');
-  EXPECT_EQ(keyboard_hotkey_char(200), 0);
+  const struct {
+    int code;
+    const char *name;
+    char hotkey;
+  } cases[] = {
+      {0, "None", 0},   {2, "1", '1'},           {11, "0", '0'},          {25, "P", 'P'},
+      {38, "L", 'L'},   {43, "\\", '\\'},        {50, "M", 'M'},          {57, "Space", ' '},
+      {72, "Numpad 8", 0}, {74, "Numpad -", '-'}, {85, "85", 0},         {107, "Right Win95", 0},
+      {108, "", 0},     {-1, "", 0},             {200, "", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_STREQ(keyboard_key_name(c.code), c.name);
+    EXPECT_EQ(keyboard_hotkey_char(c.code), c.hotkey);
+  }
 }
 
 }  // namespace
