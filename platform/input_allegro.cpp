@@ -92,8 +92,9 @@ int joystick_detect() {
   return num_joysticks >= 2 ? 2 : num_joysticks;
 }
 
+void joystick_poll() { poll_joystick(); }
+
 uint8_t joystick_read(int stick) {
-  if (stick == 0) poll_joystick();  // once per poll: both sticks
   if (stick < 0 || stick >= num_joysticks || joy[stick].num_sticks < 1) return 0;
   const JOYSTICK_INFO &j = joy[stick];
   const JOYSTICK_STICK_INFO &s = j.stick[0];
@@ -106,7 +107,7 @@ uint8_t joystick_read(int stick) {
   return bits;
 }
 
-const joy_host allegro_joysticks = {joystick_detect, joystick_read};
+const joy_host allegro_joysticks = {joystick_detect, joystick_poll, joystick_read};
 
 }  // namespace
 

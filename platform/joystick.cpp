@@ -156,6 +156,7 @@ int joy_numpad_key(int code, bool pressed) {
 
 void joy_poll() {
   if (joy_found() == 0 || !host) return;
+  host->poll();
   const int devices[2] = {joy_device_1, joy_device_2};
   for (int stick = 0; stick < joy_found(); stick++) {
     const int device = JOYDEV_HOST_1 + stick;

@@ -45,7 +45,9 @@ void joy_poll();
 struct joy_host {
   // Detects the joysticks: how many were found (0, 1 or 2).
   int (*detect)();
-  // Reads joystick 0 or 1 into a port byte (direction and fire bits).
+  // Reads the state of every joystick from the device, once per poll.
+  void (*poll)();
+  // The state read last of joystick 0 or 1 as a port byte (direction and fire bits).
   uint8_t (*read)(int stick);
 };
 // Installed by the host driver before joy_detect; nullptr: no joysticks.

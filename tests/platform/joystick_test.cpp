@@ -14,12 +14,14 @@ namespace {
 
 int reads[2];
 uint8_t stick_bits[2];
+int polls = 0;
 int fake_detect() { return 1; }
+void fake_poll() { polls++; }
 uint8_t fake_read(int stick) {
   reads[stick]++;
   return stick_bits[stick];
 }
-const joy_host one_stick = {fake_detect, fake_read};
+const joy_host one_stick = {fake_detect, fake_poll, fake_read};
 
 TEST(Joystick, OneHostStickFeedsItsPortsAndTheSecondIsNeverRead) {
   resource_registry_init("C64");
@@ -40,6 +42,7 @@ TEST(Joystick, OneHostStickFeedsItsPortsAndTheSecondIsNeverRead) {
   EXPECT_EQ(joy_port_value[1].load(), JOY_UP | JOY_FIRE);
   EXPECT_EQ(joy_port_value[0].load(), 0);
   EXPECT_EQ(reads[1], 0);
+  EXPECT_EQ(polls, 2);
   joy_host_install(nullptr);
   joy_port_value[0] = joy_port_value[1] = 0;
   resource_registry_init("C64");
