@@ -5,6 +5,7 @@
 #include "c64/expansion.h"
 #include "drive/drive.h"
 #include "media/kernal_traps.h"
+#include "platform/keyboard_c64.h"
 #include "platform/pacer.h"
 #include "platform/video.h"
 #include "sound/sid/sid.h"
@@ -16,8 +17,7 @@ namespace {
 typedef int (*register_step)();
 
 // The mouse's tables are registered once, by start-up itself: a second
-// registration would list each of its settings and options twice. The
-// keyboard's KeymapIndex comes with the PC keyboard driver.
+// registration would list each of its settings and options twice.
 const register_step resource_steps[] = {
     kernal_traps_register_resources,
     pacer_register_settings,
@@ -26,6 +26,7 @@ const register_step resource_steps[] = {
     vicii_register_resources,
     sound_register_resources,
     sid_register_resources,
+    keyboard_register_settings,
     drive_register_resources,
     expansion_register_resources,  // the REU and the cartridge
 };
@@ -38,6 +39,7 @@ const register_step option_steps[] = {
     vicii_register_options,
     sound_register_options,
     sid_register_options,
+    keyboard_register_options,
     drive_register_options,
     expansion_register_options,
 };

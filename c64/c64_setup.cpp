@@ -18,6 +18,7 @@
 #include "media/tape.h"
 #include "monitor/mon.h"
 #include "platform/keyboard_c64.h"
+#include "platform/mouse.h"
 #include "platform/pacer.h"
 #include "sound/sound.h"
 #include "vicii/vicii_draw.h"
@@ -151,8 +152,8 @@ int c64_setup_machine() {
   pacer_setup(C64_FRAMES_PER_SECOND, C64_PAL_CYCLES_PER_SECOND, c64_frame_hook);
   sound_setup(C64_PAL_CYCLES_PER_SECOND, C64_CYCLES_PER_FRAME);
   keybuf_setup(keyboard_buffer);
-  // The machine's menus and the mouse driver come with the window's user
-  // interface (c64menu_setup, mouse_setup).
+  // The machine's menus come with the window's user interface (c64menu_setup).
+  mouse_setup();  // without a mouse the machine goes on
   return 0;
 }
 

@@ -188,8 +188,9 @@ int startup_run(int argc, char **argv) {
   log_banner();
   if (ui_finish_setup() < 0) return -1;
   dos_install_signals(startup_core_dump());
-  joy_detect();
+  // The host's joysticks are known once the host driver has started.
   if (host_start() < 0) return -1;
+  joy_detect();
   // The CPUs of drive 8 and drive 9 are set up here, before the machine,
   // once the drive emulation has them.
   if (setup_machine() < 0) {

@@ -10,6 +10,7 @@
 #include "platform/dos_signals.h"
 #include "platform/headless_script.h"
 #include "platform/host.h"
+#include "platform/input_allegro.h"
 #include "platform/video.h"
 
 namespace {
@@ -24,6 +25,8 @@ int allegro_start() {
   // Allegro installed its own handlers for the fatal signals: ours again.
   dos_install_signals(startup_core_dump());
   video_display_install(video_allegro_display());
+  input_allegro_install();
+  if (input_allegro_start() < 0) return -1;
   start_time = steady::now();
   due_seconds = 0.0;
   const char *script = std::getenv("TREL_SCRIPT");
@@ -43,6 +46,7 @@ void allegro_end_frame(uint64_t frame, double frame_seconds) {
   } else if (now - due_seconds > 0.25) {
     due_seconds = now;  // far behind (a stop in a debugger): do not race to catch up
   }
+  input_allegro_frame();
   headless_script_run_frame(frame);
   if (video_allegro_close_requested()) std::exit(0);
 }

@@ -3,8 +3,7 @@
 // virtual shift key goes with it.
 #include "platform/keyboard_c64.h"
 
-#include "core/log.h"
-#include "platform/keyboard_matrix.h"
+#include "c64/cart.h"
 
 namespace {
 
@@ -20,6 +19,7 @@ struct keymap_row {
 };
 
 // Key codes (set-1 make codes, extended keys as the handler numbers them).
+// Codes 108 and above press nothing.
 const keymap_row c64_rows[] = {
     {2, key(7, 0)},  {3, key(7, 3)},  {4, key(1, 0)},  {5, key(1, 3)},  {6, key(2, 0)},   // 1-5
     {7, key(2, 3)},  {8, key(3, 0)},  {9, key(3, 3)},  {10, key(4, 0)}, {11, key(4, 3)},  // 6-0
@@ -54,9 +54,7 @@ const keymap &keyboard_c64_keymap() {
 }
 
 int keyboard_c64_setup() {
-  keyboard_matrix_clear();
   keyboard_typing_clear();
-  keyboard_reset_state();
-  log_warn(LOG_MAIN, "The PC keyboard driver is not available yet.");
-  return 0;
+  keyboard_set_special_key_callback(cart_press_freeze);
+  return keyboard_install(1, &keyboard_c64_keymap());
 }

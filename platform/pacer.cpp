@@ -8,6 +8,7 @@
 
 #include "platform/dos_signals.h"
 #include "platform/host.h"
+#include "platform/joystick.h"
 #include "platform/keyboard_c64.h"
 #include "sound/sound.h"
 
@@ -56,7 +57,9 @@ int pacer_end_frame(int skipped) {
   dos_exit_if_signalled();
   const int skip = next_frame_skipped();
   sound_delay += sound_end_frame(pacer_warp_mode ? 0 : pacer_speed);
+  keyboard_run_commands();
   keyboard_typing_frame();
+  joy_poll();
   return skip;
 }
 

@@ -1,5 +1,5 @@
 // The commands of the headless script, one row each: quit, saveconfig and the
-// machine's commands (screen, ram, frame, type, key, snapshot, loadsnapshot).
+// machine's commands (screen, ram, frame, type, key, joy, snapshot, loadsnapshot).
 #include <cstdlib>
 #include <cstring>
 
@@ -44,6 +44,7 @@ const script_command script_commands[] = {
     {"ram", script_file_check, script_ram_run},
     {"type", script_type_check, script_type_run},
     {"key", script_key_check, script_key_run},
+    {"joy", script_joy_check, script_joy_run},
     {"snapshot", script_file_check, script_snapshot_run},
     {"loadsnapshot", script_file_check, script_loadsnapshot_run},
     {nullptr, nullptr, nullptr},

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "c64/c64.h"
 #include "c64/maincpu.h"
@@ -15,6 +16,8 @@
 #include "core/util.h"
 #include "platform/headless_script.h"
 #include "platform/keyboard_c64.h"
+#include "platform/keyboard_matrix.h"
+#include "platform/keyboard_router.h"
 #include "vicii/vicii_chip.h"
 
 namespace {
@@ -161,7 +164,38 @@ bool for_each_scancode(const char *args, F f) {
 
 int script_key_check(const char *args) { return for_each_scancode(args, [](uint8_t) {}) ? 0 : -1; }
 
-int script_key_run(const char *args) { return for_each_scancode(args, keyboard_irq) ? 0 : -1; }
+int script_key_run(const char *args) { return for_each_scancode(args, keyboard_router_feed) ? 0 : -1; }
+
+namespace {
+
+constexpr int JOY_BITS_MAX = 31;  // up, down, left, right, fire
+
+// "PORT BITS": port 1 or 2, then the bits as a decimal number 0-31.
+bool parse_joy(const char *args, int *port, int *bits) {
+  if ((args[0] != '1' && args[0] != '2') || args[1] != ' ') return false;
+  *port = args[0] - '1';
+  const char *p = args + 2;
+  while (*p == ' ') p++;
+  if (!*p || std::strlen(p) > 2) return false;
+  for (const char *q = p; *q; q++)
+    if (*q < '0' || *q > '9') return false;
+  *bits = std::atoi(p);
+  return *bits <= JOY_BITS_MAX;
+}
+
+}  // namespace
+
+int script_joy_check(const char *args) {
+  int port = 0, bits = 0;
+  return parse_joy(args, &port, &bits) ? 0 : -1;
+}
+
+int script_joy_run(const char *args) {
+  int port = 0, bits = 0;
+  if (!parse_joy(args, &port, &bits)) return -1;
+  joy_port_value[port].store(static_cast<uint8_t>(bits), std::memory_order_relaxed);
+  return 0;
+}
 
 int script_type_check(const char *args) { return *args ? keyboard_typing_check(args) : -1; }
 

@@ -1,10 +1,10 @@
 // The headless script's commands that look at and drive the running machine:
-// `screen FILE`, `ram FILE`, `type TEXT`, `key SCANCODE...`, `snapshot FILE` and
+// `screen FILE`, `ram FILE`, `type TEXT`, `key SCANCODE...`, `joy PORT BITS`, `snapshot FILE` and
 // `loadsnapshot FILE`.
 //
 // script_machine.cpp: script_file_check, script_file_replace, script_screen_run, script_ram_run,
 //                     script_type_check, script_type_run, script_key_check,
-//                     script_key_run, script_snapshot_run,
+//                     script_key_run, script_joy_check, script_joy_run, script_snapshot_run,
 //                     script_loadsnapshot_run, script_screen_text
 #pragma once
 #include <string>
@@ -28,9 +28,13 @@ int script_ram_run(const char *args);
 int script_type_check(const char *args);
 int script_type_run(const char *args);
 // Set-1 scancode bytes, one or two hex digits each, between blanks (at most
-// 256), fed to the keyboard handler in order.
+// 256), fed in order to where the keyboard router sends the host's keys.
 int script_key_check(const char *args);
 int script_key_run(const char *args);
+// "PORT BITS": control port 1 or 2 gets the direction and fire bits (decimal
+// 0-31: 1 up, 2 down, 4 left, 8 right, 16 fire), until the next change.
+int script_joy_check(const char *args);
+int script_joy_run(const char *args);
 // Saving and loading a snapshot happen between instructions: the command asks
 // the CPU for a trap (SCRIPT_COMMAND_PENDING) and the trap does it and reports
 // to the script; a failure is logged there (a load that fails leaves the

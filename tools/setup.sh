@@ -10,7 +10,7 @@ mode=${1:-}
 [ $# -gt 0 ] && shift
 
 PACKAGES="cmake ninja-build g++ pkg-config clang libclang-rt-14-dev libgtest-dev libgmock-dev \
-libbenchmark-dev liballegro4-dev libpng-dev cc65 cc1541 cbmconvert xvfb xauth x11-apps"
+libbenchmark-dev liballegro4-dev libpng-dev cc65 cc1541 cbmconvert xvfb xauth x11-apps xdotool"
 
 case "$mode" in
   run|test) ;;

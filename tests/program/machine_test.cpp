@@ -83,7 +83,9 @@ class MachineTest : public ::testing::Test {
     std::vector<char *> envp;
     for (std::string &e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<char *> argv{exe_.data(), nullptr};
+    std::vector<char *> argv{exe_.data()};
+    for (std::string &a : options_) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // Script file names are relative to the boot directory.
@@ -149,6 +151,7 @@ class MachineTest : public ::testing::Test {
   TempDir dir_;
   std::string exe_;
   std::string missing_;
+  std::vector<std::string> options_;  // command-line options of the next run
 };
 
 #define PREPARE_OR_SKIP(roms)                                                     \
@@ -214,6 +217,33 @@ TEST_F(MachineTest, KeyFeedsScancodesToTheKeyboard) {
   EXPECT_EQ(screen_line(s, 6), "A") << s;
   EXPECT_EQ(screen_line(s, 8), "?SYNTAX  ERROR") << s;
   EXPECT_EQ(screen_line(s, 9), "BEADY.") << s;
+}
+
+// A program shows the bits of control port 2 as a letter in the top left
+// corner (screen code 31 - the port's low five bits: "@" nothing, "P" fire,
+// "A" up, "Q" both). The script's joy sets the bits; with the numeric keypad
+// as port 2's device, Numpad 8 and Numpad 0 move it. Alt + F12 resets the
+// machine at the frame's end.
+TEST_F(MachineTest, ControlPortFromTheScriptAndTheKeypadAndTheResetHotKey) {
+  PREPARE_OR_SKIP(original_roms);
+  options_ = {"-joydev2", "1"};
+  ASSERT_EQ(run("150 type 10 POKE1024,31-(PEEK(56320)AND31):GOTO10\\nRUN\\n\n"
+                "400 screen s0.txt\n400 joy 2 16\n403 screen s1.txt\n"
+                "404 joy 2 0\n404 key 48\n407 screen s2.txt\n"
+                "408 key 52\n411 screen s3.txt\n"
+                "412 key C8 D2\n415 screen s4.txt\n"
+                "416 key 38 58 D8 B8\n560 screen s5.txt\n560 quit 0\n"),
+            0)
+      << stderr_text();
+  const char want[] = {'@', 'P', 'A', 'Q', '@'};
+  for (int i = 0; i < 5; i++) {
+    const std::string s = text("s" + std::to_string(i) + ".txt");
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s[0], want[i]) << i << "\n" << s;
+  }
+  const std::string s = text("s5.txt");
+  EXPECT_EQ(screen_line(s, 5), "READY.") << s;
+  EXPECT_LT(line_with(s, "POKE"), 0) << s;
 }
 
 TEST_F(MachineTest, MalformedKeyLinesEndWith2) {

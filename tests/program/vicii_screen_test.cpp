@@ -160,26 +160,34 @@ class StartScreen : public ::testing::Test {
   // (in the picture's own coordinates).
   void expect_start_screen(const image &img, int ox, int oy, rgb (*expect)(rgb),
                            const std::vector<std::pair<int, int>> &border_points) {
-    auto same = [](rgb a, rgb b) {
-      return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
-    };
-    const rgb border = expect(palette_[14]), background = expect(palette_[6]), text = expect(palette_[14]);
+    const rgb border = expect(palette_[14]), background = expect(palette_[6]);
     for (auto [x, y] : border_points)
       EXPECT_TRUE(same(img.at(x, y), border)) << "border at " << x << "," << y;
     EXPECT_TRUE(same(img.at(ox + 300, oy + 200), background)) << "background";
-    // "READY." in row 5: screen codes R E A D Y and '.', glyphs from the ROM.
-    const int codes[6] = {18, 5, 1, 4, 25, 46};
-    for (int c = 0; c < 6; c++) {
+    // "READY." in row 5: screen codes R E A D Y and '.'.
+    expect_text(img, ox, oy, expect, 5, {18, 5, 1, 4, 25, 46});
+  }
+
+  // Compares the start of a text row with the screen codes' glyphs from the
+  // ROM, in the start screen's colours.
+  void expect_text(const image &img, int ox, int oy, rgb (*expect)(rgb), int row,
+                   const std::vector<int> &codes) {
+    const rgb background = expect(palette_[6]), text = expect(palette_[14]);
+    for (size_t c = 0; c < codes.size(); c++) {
       for (int r = 0; r < 8; r++) {
         const uint8_t bits = static_cast<uint8_t>(chargen_[codes[c] * 8 + r]);
         for (int b = 0; b < 8; b++) {
-          const int x = 32 + 8 * c + b, y = 51 + 8 * 5 + r;
+          const int x = 32 + 8 * static_cast<int>(c) + b, y = 51 + 8 * row + r;
           const rgb want = (bits >> (7 - b)) & 1 ? text : background;
           ASSERT_TRUE(same(img.at(ox + x, oy + y), want))
-              << "glyph " << c << " row " << r << " pixel " << b;
+              << "row " << row << " glyph " << c << " line " << r << " pixel " << b;
         }
       }
     }
+  }
+
+  static bool same(rgb a, rgb b) {
+    return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
   }
 };
 
@@ -238,6 +246,35 @@ TEST_F(StartScreen, WindowShowsReadyUnderXvfb) {
     ASSERT_GE(img.height, 480);
     expect_start_screen(img, m.ox, m.oy, six_bit, m.border);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Keys sent to the window with xdotool reach the C64: "print 2", the key
+// left of "=" (the C64's "+" sits there), "2" and RETURN type PRINT 2+2, and
+// the window then shows " 4" below it (row 7, under the command in row 6).
+TEST_F(StartScreen, KeysTypedIntoTheWindowReachTheMachine) {
+  if (!on_path("xvfb-run") || !on_path("xwd") || !on_path("xdotool"))
+    GTEST_SKIP() << "xvfb-run, xwd or xdotool missing (packages xvfb, xauth, x11-apps, xdotool)";
+  write_file(dir_.file("script"), "750 quit 0\n");
+  const std::string inner =
+      "\"" + exe_ + "\" & sleep 5; W=$(xdotool search --name TREL | head -1); "
+      "xdotool mousemove --window \"$W\" 100 100; sleep 0.5; "
+      "xdotool type --delay 120 'print 2'; xdotool key --delay 120 minus 2 Return; sleep 2; "
+      "xwd -root -silent > \"" + dir_.file("shot.xwd") + "\"; wait";
+  const int rc = run({"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "sh", "-c", inner},
+                     {"TREL_HOST=allegro", "TREL_SCRIPT=" + dir_.file("script")});
+  ASSERT_EQ(rc, 0) << read_file(dir_.file("stderr")) << read_file(dir_.file("trel.log"));
+  image img;
+  ASSERT_TRUE(read_xwd(dir_.file("shot.xwd"), &img));
+  ASSERT_GE(img.width, 336);
+  ASSERT_GE(img.height, 216);
+  // The default mode: the text area at (8, 8).
+  // P R I N T blank 2 + 2, then blank 4.
+  expect_text(img, 8 - 32, 8 - 51, six_bit, 6, {16, 18, 9, 14, 20, 32, 50, 43, 50});
+  expect_text(img, 8 - 32, 8 - 51, six_bit, 7, {32, 52});
 }
 
 }  // namespace
