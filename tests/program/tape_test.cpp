@@ -165,7 +165,7 @@ const std::string second_program = basic_program(20, 'K');
 // Tape programs of type 1 load at the start of BASIC ($0801): the ",1" of
 // LOAD"SECOND",1 names the tape unit. After each FOUND the Kernal waits
 // about 8.5 seconds (425 frames) for a key before it goes on.
-class T64Test : public TapeProgramTest {
+class T64LoadTest : public TapeProgramTest {
  protected:
   void SetUp() override {
     trel_test::write_file(file("two.t64"),
@@ -174,7 +174,7 @@ class T64Test : public TapeProgramTest {
   std::string ram_at(uint16_t addr, size_t size) const { return text("ram.bin").substr(addr, size); }
 };
 
-TEST_F(T64Test, LoadByNameTakesTheSecondProgram) {
+TEST_F(T64LoadTest, LoadByNameTakesTheSecondProgram) {
   PREPARE_OR_SKIP();
   ASSERT_EQ(run_with_tape("two.t64", "150 type LOAD\"SECOND\",1\\n\n"
                                      "1500 screen s.txt\n1500 ram ram.bin\n1500 quit 0\n"),
@@ -186,7 +186,7 @@ TEST_F(T64Test, LoadByNameTakesTheSecondProgram) {
   EXPECT_FALSE(screen_has("s.txt", "ERROR")) << text("s.txt");
 }
 
-TEST_F(T64Test, LoadWithoutNameTakesTheFirstProgram) {
+TEST_F(T64LoadTest, LoadWithoutNameTakesTheFirstProgram) {
   PREPARE_OR_SKIP();
   ASSERT_EQ(run_with_tape("two.t64", "150 type LOAD\\n\n750 type LIST\\n\n"
                                      "850 screen s.txt\n850 ram ram.bin\n850 quit 0\n"),
@@ -197,7 +197,7 @@ TEST_F(T64Test, LoadWithoutNameTakesTheFirstProgram) {
 }
 
 // VERIFY compares the image with memory and leaves memory as it is.
-TEST_F(T64Test, VerifyComparesWithoutLoading) {
+TEST_F(T64LoadTest, VerifyComparesWithoutLoading) {
   PREPARE_OR_SKIP();
   ASSERT_EQ(run_with_tape("two.t64", "150 type LOAD\"SECOND\",1\\n\n"
                                      "1500 type VERIFY\"SECOND\",1\\n\n"
