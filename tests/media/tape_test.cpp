@@ -21,17 +21,7 @@
 
 namespace {
 
-const tape_kernal_locations locations = {
-    .buffer_pointer = 0xB2,
-    .status = 0x90,
-    .verify_flag = 0x93,
-    .irq_save = 0x029F,
-    .irq_value = 0,
-    .start_address = 0xC1,
-    .end_address = 0xAE,
-    .keyboard_buffer = 0x0277,
-    .keyboard_count = 0xC6,
-};
+const tape_kernal_locations &locations = c64_tape_locations;
 constexpr uint16_t CASSETTE_BUFFER = 0x033C;
 constexpr uint8_t READ_BLOCK = 14;
 
