@@ -3,8 +3,8 @@
 // reset chain, power-up, the RESTORE key, the per-frame hook, the tape read
 // line and the whole-machine snapshot.
 //
-// c64_setup.cpp:    c64_log, c64_serial_traps, c64_tape_traps, c64_setup_machine,
-//                   c64_cycles_per_second
+// c64_setup.cpp:    c64_log, c64_serial_traps, c64_tape_traps, c64_tape_locations,
+//                   c64_setup_machine, c64_cycles_per_second
 // c64_settings.cpp: c64_register_all_resources, c64_register_all_options
 // c64_reset.cpp:    c64_reset_devices, c64_cold_start, c64_set_restore_nmi, c64_close_down
 // c64_frame.cpp:    c64_frame_hook, c64_reseed_noise, c64_tape_read_edge,
@@ -15,6 +15,7 @@
 
 #include "core/log.h"
 #include "media/kernal_traps.h"
+#include "media/tape.h"
 
 constexpr uint32_t C64_PAL_CYCLES_PER_SECOND = 985248;
 constexpr uint32_t C64_NTSC_CYCLES_PER_SECOND = 1022730;
@@ -24,6 +25,7 @@ constexpr double C64_FRAMES_PER_SECOND = 50.124542124542124;
 extern log_handle c64_log;  // "C64"; LOG_NONE until set-up opens it
 extern const kernal_trap c64_serial_traps[];
 extern const kernal_trap c64_tape_traps[];
+extern const tape_kernal_locations c64_tape_locations;  // the Kernal's tape variables
 
 // Once, from start-up after the drive CPUs: every component in its order. 0,
 // or -1 at the first failing step.

@@ -42,6 +42,18 @@ const kernal_trap c64_tape_traps[] = {
     {nullptr, 0, 0, {0, 0, 0}, nullptr},
 };
 
+const tape_kernal_locations c64_tape_locations = {
+    .buffer_pointer = 0xB2,
+    .status = 0x90,
+    .verify_flag = 0x93,
+    .irq_save = 0x029F,
+    .irq_value = 0,
+    .start_address = 0xC1,
+    .end_address = 0xAE,
+    .keyboard_buffer = 0x0277,
+    .keyboard_count = 0xC6,
+};
+
 namespace {
 
 int ultimax_line() { return c64mem_ultimax; }
@@ -91,18 +103,6 @@ const monitor_cpu_link maincpu_monitor_link = {
     .set_watch_mode = c64mem_set_watch_mode,
 };
 
-const tape_kernal_locations tape_locations = {
-    .buffer_pointer = 0xB2,
-    .status = 0x90,
-    .verify_flag = 0x93,
-    .irq_save = 0x029F,
-    .irq_value = 0,
-    .start_address = 0xC1,
-    .end_address = 0xAE,
-    .keyboard_buffer = 0x0277,
-    .keyboard_count = 0xC6,
-};
-
 const autostart_config autostart_kernal = {
     .min_clock = 3 * C64_PAL_CYCLES_PER_SECOND,
     .may_switch_true_drive = 1,
@@ -135,7 +135,7 @@ int c64_setup_machine() {
   unit_attach_set_hooks(8, drive_insert_image, drive_remove_image);
   unit_attach_set_hooks(9, drive_insert_image, drive_remove_image);
   unit_attach_setup_all();
-  tape_setup(&tape_locations, c64_tape_traps);
+  tape_setup(&c64_tape_locations, c64_tape_traps);
   datasette_setup();
   if (drive_init_units(C64_PAL_CYCLES_PER_SECOND, C64_NTSC_CYCLES_PER_SECOND) < 0) return -1;
   if (autostart_setup(autostart_kernal) < 0) return -1;

@@ -1,9 +1,11 @@
 // The commands of the headless script, one row each: quit, saveconfig and the
-// machine's commands (screen, ram, frame, type, key, joy, snapshot, loadsnapshot).
+// machine's commands (screen, ram, frame, type, key, joy, snapshot, loadsnapshot,
+// tape).
 #include <cstdlib>
 #include <cstring>
 
 #include "core/config_file.h"
+#include "media/datasette.h"
 #include "platform/headless_script.h"
 #include "vicii/vicii_draw.h"
 #include "platform/script_machine.h"
@@ -34,6 +36,34 @@ int write_frame(const char *file_name, void *) { return vicii_write_frame_png(fi
 // Writes the frame the window shows as a PNG file.
 int frame_run(const char *args) { return script_file_replace(args, write_frame, nullptr); }
 
+// The datasette's buttons by the names a script gives them.
+struct tape_button_name {
+  const char *name;
+  int button;
+};
+constexpr tape_button_name tape_buttons[] = {
+    {"stop", DATASETTE_STOP},
+    {"play", DATASETTE_PLAY},
+    {"forward", DATASETTE_FORWARD},
+    {"rewind", DATASETTE_REWIND},
+};
+
+// The button for the name, or -1.
+int tape_button(const char *name) {
+  for (const tape_button_name &b : tape_buttons)
+    if (std::strcmp(b.name, name) == 0) return b.button;
+  return -1;
+}
+
+// BUTTON: stop, play, forward or rewind.
+int tape_check(const char *args) { return tape_button(args) < 0 ? -1 : 0; }
+
+// Presses the button of the datasette (nothing happens without a tape in it).
+int tape_run(const char *args) {
+  datasette_press_button(tape_button(args));
+  return 0;
+}
+
 }  // namespace
 
 const script_command script_commands[] = {
@@ -47,5 +77,6 @@ const script_command script_commands[] = {
     {"joy", script_joy_check, script_joy_run},
     {"snapshot", script_file_check, script_snapshot_run},
     {"loadsnapshot", script_file_check, script_loadsnapshot_run},
+    {"tape", tape_check, tape_run},
     {nullptr, nullptr, nullptr},
 };
