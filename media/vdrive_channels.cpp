@@ -18,6 +18,13 @@ constexpr uint8_t REVERSE_ON = 0x12;
 constexpr int ID_FIELD_LENGTH = 5;      // the id, a padding byte and the DOS type
 constexpr int ENTRY_LINE_LAST = 31;     // blanks run up to here, then the line's end
 constexpr int LAST_LINE_BLANKS = 13;
+constexpr int SIDE_SECTORS_MAX = 6;     // side sectors of a relative file
+constexpr int SIDE_POINTERS = 120;      // data blocks one side sector lists
+constexpr int SIDE_NUMBER = 2;
+constexpr int SIDE_RECORD_LENGTH = 3;
+constexpr int SIDE_LIST = 4;            // the 6 side sectors' places
+constexpr int SIDE_DATA = 16;           // the data blocks' places
+constexpr int RECORD_LENGTH_MAX = 254;
 constexpr int SECONDARY_LOAD = 0;
 constexpr int SECONDARY_SAVE = 1;
 
@@ -64,9 +71,14 @@ int open_for_reading(virtual_drive *drive, vdrive_channel *c, int track, int sec
 // A new directory entry owned by a write channel: the name padded, the type
 // byte without the closed bit.
 int open_for_writing(virtual_drive *drive, vdrive_channel *c, const char *raw_name, const char *name,
-                     int name_length, int type, int access) {
+                     int name_length, int type, int access, int record_length) {
   if (drive->read_only) {
     vdrive_set_error(drive, DOS_WRITE_PROTECT, 0, 0);
+    return VDRIVE_FAILED;
+  }
+  // A relative file is only whole with its record length.
+  if (type == FILE_TYPE_REL && (record_length < 1 || record_length > RECORD_LENGTH_MAX)) {
+    vdrive_set_error(drive, DOS_SYNTAX_ERROR, 0, 0);
     return VDRIVE_FAILED;
   }
   vdrive_dir_find_first(drive, reinterpret_cast<const uint8_t *>(name), name_length, 0);
@@ -83,6 +95,7 @@ int open_for_writing(virtual_drive *drive, vdrive_channel *c, const char *raw_na
   std::memset(c->entry + DIR_NAME, DIR_NAME_PAD, VDRIVE_FILE_NAME_MAX);
   std::memcpy(c->entry + DIR_NAME, name, static_cast<size_t>(name_length));
   c->entry[DIR_TYPE] = static_cast<uint8_t>(type);
+  if (type == FILE_TYPE_REL) c->entry[DIR_RECORD_LENGTH] = static_cast<uint8_t>(record_length);
   c->mode = CHANNEL_FILE;
   c->access = access;
   c->buffer = block_alloc(DISK_SECTOR_SIZE);
@@ -125,12 +138,66 @@ int read_file_byte(virtual_drive *drive, vdrive_channel *c, uint8_t *byte) {
   return VDRIVE_OK;
 }
 
+// The side sectors of a relative file whose data blocks are written: they
+// list the data blocks, and the entry gets the first of them; 0 or -1
+// (status 72 set).
+int write_side_sectors(virtual_drive *drive, vdrive_channel *c) {
+  uint8_t *e = c->entry;
+  const int data_blocks = e[DIR_BLOCKS_LOW] | (e[DIR_BLOCKS_HIGH] << 8);
+  const int sides = (data_blocks + SIDE_POINTERS - 1) / SIDE_POINTERS;
+  if (sides > SIDE_SECTORS_MAX) {
+    vdrive_set_error(drive, DOS_DISK_FULL, 0, 0);
+    return -1;
+  }
+  int side_track[SIDE_SECTORS_MAX], side_sector[SIDE_SECTORS_MAX];
+  int t = c->track, s = c->sector;
+  for (int i = 0; i < sides; i++) {
+    if (vdrive_alloc_next_block(drive, drive->bam, &t, &s) < 0) {
+      vdrive_set_error(drive, DOS_DISK_FULL, 0, 0);
+      return -1;
+    }
+    side_track[i] = t;
+    side_sector[i] = s;
+  }
+  uint8_t side[DISK_SECTOR_SIZE], block[DISK_SECTOR_SIZE];
+  t = e[DIR_FIRST_TRACK];
+  s = e[DIR_FIRST_SECTOR];
+  for (int i = 0; i < sides; i++) {
+    std::memset(side, 0, sizeof side);
+    const int last = i + 1 == sides;
+    side[0] = last ? 0 : static_cast<uint8_t>(side_track[i + 1]);
+    side[SIDE_NUMBER] = static_cast<uint8_t>(i);
+    side[SIDE_RECORD_LENGTH] = e[DIR_RECORD_LENGTH];
+    for (int j = 0; j < sides; j++) {
+      side[SIDE_LIST + 2 * j] = static_cast<uint8_t>(side_track[j]);
+      side[SIDE_LIST + 2 * j + 1] = static_cast<uint8_t>(side_sector[j]);
+    }
+    int n = 0;
+    for (; n < SIDE_POINTERS && i * SIDE_POINTERS + n < data_blocks && t != 0; n++) {
+      side[SIDE_DATA + 2 * n] = static_cast<uint8_t>(t);
+      side[SIDE_DATA + 2 * n + 1] = static_cast<uint8_t>(s);
+      if (!vdrive_valid_block(drive, t, s) || read_block(drive, block, t, s) != 0) break;
+      t = block[0];
+      s = block[1];
+    }
+    side[1] = last ? static_cast<uint8_t>(SIDE_DATA + 2 * n - 1) : static_cast<uint8_t>(side_sector[i + 1]);
+    write_block(drive, side, side_track[i], side_sector[i]);
+  }
+  e[DIR_SIDE_TRACK] = static_cast<uint8_t>(side_track[0]);
+  e[DIR_SIDE_SECTOR] = static_cast<uint8_t>(side_sector[0]);
+  const int blocks = data_blocks + sides;
+  e[DIR_BLOCKS_LOW] = static_cast<uint8_t>(blocks & 0xFF);
+  e[DIR_BLOCKS_HIGH] = static_cast<uint8_t>((blocks >> 8) & 0xFF);
+  return 0;
+}
+
 int close_written_file(virtual_drive *drive, vdrive_channel *c) {
   if (drive->read_only) {
     vdrive_set_error(drive, DOS_WRITE_PROTECT, 0, 0);
     return VDRIVE_FAILED;
   }
-  if (vdrive_write_block(drive, c, c->position - 1) < 0) {
+  if (vdrive_write_block(drive, c, c->position - 1) < 0 ||
+      ((c->entry[DIR_TYPE] & DIR_TYPE_MASK) == FILE_TYPE_REL && write_side_sectors(drive, c) < 0)) {
     channel_free(c);
     return VDRIVE_FAILED;
   }
@@ -213,9 +280,10 @@ int vdrive_parse_name(const char *text, int length, char *name_out, int *name_le
       case 'U': *type = FILE_TYPE_USR; break;
       case 'L':
         *type = FILE_TYPE_REL;
-        if (p + 2 < end && p[1] == ',' && record_length) {
-          *record_length = static_cast<uint8_t>(p[2]);
-          p += 2;
+        if (p + 2 < end && p[1] == ',') {
+          // The length is a byte of its own and may itself be a comma.
+          if (record_length) *record_length = static_cast<uint8_t>(p[2]);
+          p += 3;
         }
         break;
       case 'C': *type = 5; break;
@@ -283,7 +351,7 @@ int vdrive_open(void *context, const char *name, int length, unsigned secondary)
   }
   if (type == 0) type = ch <= SECONDARY_SAVE ? FILE_TYPE_PRG : FILE_TYPE_SEQ;
   if (access != ACCESS_READ)
-    return open_for_writing(drive, c, name, parsed, parsed_length, type, access);
+    return open_for_writing(drive, c, name, parsed, parsed_length, type, access, record_length);
 
   vdrive_dir_find_first(drive, reinterpret_cast<const uint8_t *>(parsed), parsed_length, 0);
   const uint8_t *e = vdrive_dir_find_next(drive);

@@ -273,6 +273,32 @@ TEST(VdriveFiles, BrokenAndLoopingChainsEndWithStatus66) {
   EXPECT_EQ(d.status(), "66,ILLEGAL TRACK OR SECTOR,99,00\r");
 }
 
+TEST(VdriveFiles, RelativeFilesGetTheirSideSector) {
+  Drive d;
+  ASSERT_EQ(d.attach(blank_image(layout_1541)), 0);
+  d.status();
+  EXPECT_EQ(d.open("NOLENGTH,L", 1), VDRIVE_FAILED);
+  EXPECT_EQ(d.status(), "30,SYNTAX ERROR,00,00\r");
+  const std::string name = std::string("REL,L,") + ',' + ",W";  // records of 44 bytes
+  ASSERT_EQ(d.open(name, 2), 0);
+  ASSERT_EQ(d.write_all(std::string(44 * 7, 'r'), 2), 0);
+  ASSERT_EQ(vdrive_close(&d.drive, 2), 0);
+  std::string image = trel_test::read_file(d.file("disk.d64"));
+  const uint8_t *e = sector_at(image, DISK_DRIVE_1541, 18, 1);
+  EXPECT_EQ(e[DIR_TYPE], DIR_TYPE_CLOSED | FILE_TYPE_REL);
+  EXPECT_EQ(e[DIR_RECORD_LENGTH], 44);
+  EXPECT_EQ(e[DIR_BLOCKS_LOW], 3) << "two data blocks and the side sector";
+  EXPECT_EQ(e[DIR_FIRST_TRACK], 17);
+  EXPECT_EQ(e[DIR_FIRST_SECTOR], 0);
+  ASSERT_EQ(e[DIR_SIDE_TRACK], 17);
+  ASSERT_EQ(e[DIR_SIDE_SECTOR], 2);
+  const uint8_t *side = sector_at(image, DISK_DRIVE_1541, 17, 2);
+  const uint8_t expected[] = {0, 19, 0, 44, 17, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17, 0, 17, 1, 0};
+  EXPECT_EQ(std::memcmp(side, expected, sizeof expected), 0);
+  EXPECT_EQ(bam_sector_is_free(DISK_DRIVE_1541, d.drive.bam, 17, 2), 0);
+  EXPECT_EQ(vdrive_blocks_free(&d.drive), 661);
+}
+
 TEST(VdriveChannels, BuffersChannelsAndTheRawDirectory) {
   Drive d;
   ASSERT_EQ(d.attach(blank_image(layout_1541)), 0);
