@@ -57,15 +57,7 @@ void open_read_close(const char *name, int length, unsigned channel) {
 }
 
 void release_drive() {
-  vdrive_detach_image(&drive);
-  for (vdrive_channel &c : drive.channels) {
-    std::free(c.buffer);
-    std::free(c.entry);
-    c.buffer = nullptr;
-    c.entry = nullptr;
-  }
-  std::free(drive.error_bytes);
-  drive.error_bytes = nullptr;
+  vdrive_release(&drive);
   bus_unit_get(8)->in_use = 0;
 }
 

@@ -211,6 +211,11 @@ void vdrive_detach_image(virtual_drive *drive) {
   close_image_file(drive);
 }
 
+void vdrive_release(virtual_drive *drive) {
+  vdrive_detach_image(drive);
+  release_channel_buffers(drive);
+}
+
 const char *vdrive_image_name(const virtual_drive *drive) {
   if (drive == nullptr || drive->image_fd < 0) return nullptr;
   return drive->image_name;

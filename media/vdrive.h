@@ -4,11 +4,12 @@
 //
 // vdrive.cpp:          vdrive_init, vdrive_attach_image, vdrive_detach_image, vdrive_image_name,
 //                      vdrive_set_geometry, vdrive_set_error, vdrive_close_all,
-//                      vdrive_error_info_io, vdrive_error_text, vdrive_valid_block
+//                      vdrive_error_info_io, vdrive_error_text, vdrive_valid_block, vdrive_release
 // vdrive_bam.cpp:      bam_sectors_per_track, bam_allocate_sector, bam_free_sector, bam_clear,
 //                      bam_sector_is_free, vdrive_bam_read, vdrive_bam_write, vdrive_blocks_free,
 //                      vdrive_alloc_first_block, vdrive_alloc_next_block, vdrive_free_chain
-// vdrive_dir.cpp:      vdrive_dir_find_first, vdrive_dir_find_next, vdrive_dir_remove_entry
+// vdrive_dir.cpp:      vdrive_dir_find_first, vdrive_dir_find_next, vdrive_dir_find_file,
+//                      vdrive_dir_remove_entry
 // vdrive_channels.cpp: vdrive_parse_name, vdrive_open, vdrive_read, vdrive_write, vdrive_close,
 //                      vdrive_flush, vdrive_build_listing, vdrive_write_block
 // vdrive_command.cpp:  vdrive_exec_dos_command
@@ -156,6 +157,9 @@ int vdrive_init(int unit, int mode_flags, vdrive_hook attach_hook, vdrive_hook d
 int vdrive_attach_image(virtual_drive *drive, const char *file_name);
 // Closes every channel and the image file.
 void vdrive_detach_image(virtual_drive *drive);
+// Detaches the image and frees every buffer the record owns (a record that
+// is given up).
+void vdrive_release(virtual_drive *drive);
 // The attached image's file name, or nullptr when none is attached.
 const char *vdrive_image_name(const virtual_drive *drive);
 // BAM and directory places of 1541, 1571 and 1581; other types leave them.
@@ -197,6 +201,8 @@ void vdrive_free_chain(virtual_drive *drive, int track, int sector);
 // nullptr. The entry itself is at dir_slot of dir_buffer.
 void vdrive_dir_find_first(virtual_drive *drive, const uint8_t *pattern, int length, int type);
 const uint8_t *vdrive_dir_find_next(virtual_drive *drive);
+// The first entry of that name (any type) whose file type bits are not 0, or nullptr.
+const uint8_t *vdrive_dir_find_file(virtual_drive *drive, const char *name, int length);
 // Scratches the entry that the copy describes, freeing its blocks.
 void vdrive_dir_remove_entry(virtual_drive *drive, const uint8_t *entry);
 

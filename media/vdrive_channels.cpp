@@ -81,9 +81,7 @@ int open_for_writing(virtual_drive *drive, vdrive_channel *c, const char *raw_na
     vdrive_set_error(drive, DOS_SYNTAX_ERROR, 0, 0);
     return VDRIVE_FAILED;
   }
-  vdrive_dir_find_first(drive, reinterpret_cast<const uint8_t *>(name), name_length, 0);
-  const uint8_t *existing = vdrive_dir_find_next(drive);
-  while (existing && (existing[DIR_TYPE] & DIR_TYPE_MASK) == 0) existing = vdrive_dir_find_next(drive);
+  const uint8_t *existing = vdrive_dir_find_file(drive, name, name_length);
   if (existing) {
     if (raw_name[0] != '@') {
       vdrive_set_error(drive, DOS_FILE_EXISTS, 0, 0);
@@ -353,9 +351,7 @@ int vdrive_open(void *context, const char *name, int length, unsigned secondary)
   if (access != ACCESS_READ)
     return open_for_writing(drive, c, name, parsed, parsed_length, type, access, record_length);
 
-  vdrive_dir_find_first(drive, reinterpret_cast<const uint8_t *>(parsed), parsed_length, 0);
-  const uint8_t *e = vdrive_dir_find_next(drive);
-  while (e && (e[DIR_TYPE] & DIR_TYPE_MASK) == 0) e = vdrive_dir_find_next(drive);
+  const uint8_t *e = vdrive_dir_find_file(drive, parsed, parsed_length);
   if (e == nullptr) {
     vdrive_set_error(drive, DOS_FILE_NOT_FOUND, 0, 0);
     return VDRIVE_FAILED;

@@ -118,6 +118,13 @@ const uint8_t *vdrive_dir_find_next(virtual_drive *drive) {
   return found_entry;
 }
 
+const uint8_t *vdrive_dir_find_file(virtual_drive *drive, const char *name, int length) {
+  vdrive_dir_find_first(drive, reinterpret_cast<const uint8_t *>(name), length, 0);
+  const uint8_t *e = vdrive_dir_find_next(drive);
+  while (e && (e[DIR_TYPE] & DIR_TYPE_MASK) == 0) e = vdrive_dir_find_next(drive);
+  return e;
+}
+
 void vdrive_dir_remove_entry(virtual_drive *drive, const uint8_t *entry) {
   uint8_t copy[DIR_ENTRY_SIZE];
   std::memcpy(copy, entry, DIR_ENTRY_SIZE);

@@ -160,7 +160,7 @@ TEST(VdriveAttach, RefusalsAndReplacingAnImage) {
   vdrive_init(9, VDRIVE_MODE_FS_1541, nullptr, nullptr, &fs_drive);
   EXPECT_EQ(vdrive_attach_image(&fs_drive, d.file("one.d64").c_str()), -1);
   EXPECT_NE(log.text().find("Incompatible emulator mode for drive 9: FS 1541 Drive."), std::string::npos);
-  std::free(fs_drive.channels[VDRIVE_COMMAND_CHANNEL].buffer);
+  vdrive_release(&fs_drive);
 }
 
 int hook_calls = 0;

@@ -3,7 +3,6 @@
 // tests.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -110,12 +109,7 @@ class Drive {
  public:
   Drive() { init(); }
   ~Drive() {
-    vdrive_detach_image(&drive);
-    for (vdrive_channel &c : drive.channels) {
-      std::free(c.buffer);
-      std::free(c.entry);
-    }
-    std::free(drive.error_bytes);
+    vdrive_release(&drive);
     release();
   }
   void init() {

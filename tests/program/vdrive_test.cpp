@@ -19,6 +19,7 @@
 
 #include "support/tempdir.h"
 #include "support/testdata.h"
+#include "tests/media/zfile_test_support.h"
 
 extern char **environ;
 
@@ -31,19 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int BOOT_FRAMES = 150;
-
-bool on_path(const std::string &program) {
-  const char *path = std::getenv("PATH");
-  if (!path) return false;
-  const std::string p = path;
-  for (size_t start = 0; start <= p.size();) {
-    size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    if (access((p.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 // A small BASIC program: 10 PRINT"HI"; at $0801.
 const std::string hello_prg("\x01\x08\x0b\x08\x0a\x00\x99\x22\x48\x49\x22\x00\x00\x00", 14);
@@ -134,7 +122,7 @@ class VdriveProgram : public ::testing::Test {
 
 #define REQUIRE_PROGRAM(name)                                                   \
   do {                                                                          \
-    if (!on_path(name)) GTEST_SKIP() << "program missing: " << (name);          \
+    if (!zfile_test::have_program(name)) GTEST_SKIP() << "program missing: " << (name);          \
   } while (0)
 
 TEST_F(VdriveProgram, ListsLoadsAndSavesOnAnImageMadeByCc1541) {
