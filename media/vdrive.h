@@ -139,7 +139,7 @@ struct virtual_drive {
   int dir_pattern_length;  // -1: a search for a free entry
   int dir_type_filter;
   int dir_cur_track, dir_cur_sector;
-  int dir_sectors_seen;    // directory sectors visited by the search (a looping chain ends it)
+  uint8_t dir_seen[(DISK_MAX_BLOCKS + 7) / 8];  // directory blocks the search has read
   int pending_error;       // the unread error of this drive, 0 when none
   uint8_t command[VDRIVE_COMMAND_SIZE];  // the command being collected on channel 15
   int command_length;

@@ -1,7 +1,8 @@
 // The virtual drive's directory: searching it with wildcards or for a free
 // entry, growing it by a sector, and scratching an entry. A link to a block
 // outside the image ends the directory, and so does a chain longer than the
-// image has blocks (a directory that links back into itself).
+// a link back to a directory block already read (a directory that links
+// back into itself).
 #include <cstring>
 
 #include "media/vdrive.h"
@@ -16,10 +17,20 @@ constexpr int D1581_DIR_LAST_SECTOR = 39;
 // One entry buffer shared by all drives receives the copy of each found entry.
 uint8_t found_entry[DIR_ENTRY_SIZE];
 
+// Notes the block as read by this search; false when it was already.
+bool first_visit(virtual_drive *drive, int track, int sector) {
+  const int block = disk_image_ts_to_block(drive->drive_type, track, sector);
+  if (block < 0 || block >= DISK_MAX_BLOCKS) return false;
+  const uint8_t bit = static_cast<uint8_t>(1u << (block % 8));
+  if (drive->dir_seen[block / 8] & bit) return false;
+  drive->dir_seen[block / 8] |= bit;
+  return true;
+}
+
 bool read_dir_sector(virtual_drive *drive, int track, int sector) {
   drive->dir_cur_track = track;
   drive->dir_cur_sector = sector;
-  drive->dir_sectors_seen++;
+  first_visit(drive, track, sector);
   return disk_image_read_sector(drive->image_fd, drive->drive_type, drive->dir_buffer, track, sector,
                                 drive->plain_image, drive->is_gcr, drive->unit) == 0;
 }
@@ -90,7 +101,7 @@ void vdrive_dir_find_first(virtual_drive *drive, const uint8_t *pattern, int len
   if (length > 0) std::memcpy(drive->dir_pattern, pattern, static_cast<size_t>(length));
   drive->dir_type_filter = type;
   drive->dir_slot = -1;
-  drive->dir_sectors_seen = 0;
+  std::memset(drive->dir_seen, 0, sizeof drive->dir_seen);
   if (!read_dir_sector(drive, drive->dir_track, drive->dir_sector))
     log_err(vdrive_log(), "Cannot read directory block %d/%d.", drive->dir_track, drive->dir_sector);
 }
@@ -105,7 +116,7 @@ const uint8_t *vdrive_dir_find_next(virtual_drive *drive) {
         if (drive->dir_pattern_length < 0 && grow_directory(drive)) break;
         return nullptr;
       }
-      if (!vdrive_valid_block(drive, t, s) || drive->dir_sectors_seen >= drive->blocks) {
+      if (!vdrive_valid_block(drive, t, s) || !first_visit(drive, t, s)) {
         log_err(vdrive_log(), "Directory link to %d/%d ends the directory.", t, s);
         return nullptr;
       }

@@ -159,19 +159,34 @@ TEST(VdriveDir, ADirectoryOf144FilesFillsTrack18) {
   EXPECT_EQ(d.load("F0"), "");
 }
 
-TEST(VdriveDir, ALoopingDirectoryEnds) {
+TEST(VdriveDir, ALoopingDirectoryListsEachSectorOnce) {
   std::string image = blank_image(layout_1541);
-  sector_at(image, DISK_DRIVE_1541, 18, 1)[0] = 18;  // 18/1 links to itself
-  sector_at(image, DISK_DRIVE_1541, 18, 1)[1] = 1;
-  put_entry(image, 0, DIR_TYPE_CLOSED | FILE_TYPE_PRG, "A", 17, 0, 1);
+  uint8_t *first = sector_at(image, DISK_DRIVE_1541, 18, 1);
+  first[0] = 18;  // 18/1 -> 18/4 -> 18/1
+  first[1] = 4;
+  uint8_t *second = sector_at(image, DISK_DRIVE_1541, 18, 4);
+  second[0] = 18;
+  second[1] = 1;
+  for (int i = 0; i < 8; i++) put_entry(image, i, DIR_TYPE_CLOSED | FILE_TYPE_PRG, "A" + std::to_string(i), 17, 0, 1);
   Drive d;
   ASSERT_EQ(d.attach(image), 0);
   uint8_t listing[VDRIVE_LISTING_SIZE];
-  EXPECT_EQ(vdrive_build_listing(&d.drive, "$", 1, 0, listing), -1) << "too long: giving up";
+  EXPECT_EQ(vdrive_build_listing(&d.drive, "$", 1, 0, listing), 2 + 30 + 8 * 32 + 30 + 2)
+      << "the 8 entries of 18/1 and none of the empty 18/4 twice";
   vdrive_dir_find_first(&d.drive, nullptr, -1, 0);
-  int free_entries = 0;
-  while (vdrive_dir_find_next(&d.drive) && free_entries < 100000) free_entries++;
-  EXPECT_LT(free_entries, 100000);
+  const uint8_t *free_entry = vdrive_dir_find_next(&d.drive);
+  ASSERT_NE(free_entry, nullptr) << "18/4 has free entries";
+  EXPECT_EQ(d.drive.dir_cur_sector, 4);
+  second[0] = 18;  // now 18/4 full as well: no free entry, and no new sector
+  for (int i = 0; i < 8; i++) {
+    uint8_t *e = second + i * DIR_ENTRY_SIZE;
+    e[DIR_TYPE] = DIR_TYPE_CLOSED | FILE_TYPE_SEQ;
+    std::memset(e + DIR_NAME, 'B', 16);
+  }
+  ASSERT_EQ(d.attach(image, "full.d64"), 0);
+  vdrive_dir_find_first(&d.drive, nullptr, -1, 0);
+  EXPECT_EQ(vdrive_dir_find_next(&d.drive), nullptr);
+  EXPECT_EQ(d.drive.bam[4 * 18], 17) << "track 18 gave no block";
 }
 
 TEST(VdriveListing, BytesOfTheListing) {
