@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/resources.h"
 #include "media/attach.h"
 #include "media/serial_bus.h"
 #include "support/log_capture.h"
@@ -204,6 +205,22 @@ TEST(UnitAttach, ImageModeForTheTimeAnImageIsAttached) {
     EXPECT_EQ(drive->unit, unit);
   }
   EXPECT_EQ(unit_attach_drive(12), nullptr);
+
+  // The setting switches a unit without an image at once, one with an
+  // image only when the image goes.
+  resource_registry_init("C64");
+  ASSERT_EQ(unit_attach_register_resources(), 0);
+  ASSERT_EQ(resource_assign_int("FileSystemDevice9", 0), 0);
+  EXPECT_EQ(bus_unit_get(9)->in_use, 1) << "image mode, empty";
+  ASSERT_EQ(unit_attach_disk(8, scratch.file("u.d64").c_str()), 0);
+  ASSERT_EQ(resource_assign_int("FileSystemDevice8", 0), 0);
+  ASSERT_EQ(resource_assign_int("FileSystemDevice8", 1), 0);
+  EXPECT_STREQ(bus_unit_image_name(8), scratch.file("u.d64").c_str());
+  unit_detach_disk(-1);
+  EXPECT_EQ(bus_unit_get(8)->in_use, 0);
+  EXPECT_EQ(bus_unit_get(9)->in_use, 1);
+  ASSERT_EQ(resource_assign_int("FileSystemDevice9", 1), 0);
+  EXPECT_EQ(bus_unit_get(9)->in_use, 0);
   for (int unit = 8; unit <= 11; unit++) bus_unit_get(unit)->in_use = 0;
 }
 
