@@ -81,8 +81,10 @@ void release_channel_buffers(virtual_drive *drive) {
   for (vdrive_channel &c : drive->channels) {
     std::free(c.buffer);
     std::free(c.entry);
+    std::free(c.seen);
     c.buffer = nullptr;
     c.entry = nullptr;
+    c.seen = nullptr;
   }
   std::free(drive->error_bytes);
   drive->error_bytes = nullptr;
@@ -269,4 +271,13 @@ int vdrive_error_info_io(virtual_drive *drive, int flags) {
 bool vdrive_valid_block(const virtual_drive *drive, int track, int sector) {
   if (track < 1 || track > drive->tracks) return false;
   return disk_image_ts_to_block(drive->drive_type, track, sector) >= 0;
+}
+
+bool vdrive_block_first_seen(const virtual_drive *drive, uint8_t *seen, int track, int sector) {
+  const int block = disk_image_ts_to_block(drive->drive_type, track, sector);
+  if (block < 0 || block >= DISK_MAX_BLOCKS) return false;
+  const uint8_t bit = static_cast<uint8_t>(1u << (block % 8));
+  if (seen[block / 8] & bit) return false;
+  seen[block / 8] |= bit;
+  return true;
 }

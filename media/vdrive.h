@@ -4,7 +4,8 @@
 //
 // vdrive.cpp:          vdrive_init, vdrive_attach_image, vdrive_detach_image, vdrive_image_name,
 //                      vdrive_set_geometry, vdrive_set_error, vdrive_close_all,
-//                      vdrive_error_info_io, vdrive_error_text, vdrive_valid_block, vdrive_release
+//                      vdrive_error_info_io, vdrive_error_text, vdrive_valid_block, vdrive_release,
+//                      vdrive_block_first_seen
 // vdrive_bam.cpp:      bam_sectors_per_track, bam_allocate_sector, bam_free_sector, bam_clear,
 //                      bam_sector_is_free, vdrive_bam_read, vdrive_bam_write, vdrive_blocks_free,
 //                      vdrive_alloc_first_block, vdrive_alloc_next_block, vdrive_free_chain
@@ -14,6 +15,7 @@
 //                      vdrive_flush, vdrive_build_listing, vdrive_write_block
 // vdrive_command.cpp:  vdrive_exec_dos_command
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "media/diskimage.h"
@@ -39,6 +41,7 @@ constexpr int VDRIVE_LISTING_SIZE = 10240;
 constexpr int VDRIVE_LISTING_LIMIT = 10175;    // no entry line is added past this length
 constexpr int VDRIVE_COMMAND_SIZE = 256;
 constexpr int VDRIVE_FILE_NAME_MAX = 16;
+constexpr size_t VDRIVE_SEEN_BYTES = (DISK_MAX_BLOCKS + 7) / 8;  // one bit per block
 
 // Directory entries (32 bytes, 8 per directory sector).
 constexpr int DIR_ENTRY_SIZE = 32;
@@ -110,7 +113,7 @@ struct vdrive_channel {
   int position;
   int track, sector; // the block in buffer while writing
   int length;        // bytes of a listing; on the command channel the status text's last index
-  int blocks_read;   // blocks of a file read so far (a chain longer than the image loops)
+  uint8_t *seen;     // owned while reading a file: one bit per block of the image read so far
 };
 
 struct virtual_drive {
@@ -139,7 +142,7 @@ struct virtual_drive {
   int dir_pattern_length;  // -1: a search for a free entry
   int dir_type_filter;
   int dir_cur_track, dir_cur_sector;
-  uint8_t dir_seen[(DISK_MAX_BLOCKS + 7) / 8];  // directory blocks the search has read
+  uint8_t dir_seen[VDRIVE_SEEN_BYTES];  // directory blocks the search has read
   int pending_error;       // the unread error of this drive, 0 when none
   uint8_t command[VDRIVE_COMMAND_SIZE];  // the command being collected on channel 15
   int command_length;
@@ -157,6 +160,9 @@ int vdrive_init(int unit, int mode_flags, vdrive_hook attach_hook, vdrive_hook d
 int vdrive_attach_image(virtual_drive *drive, const char *file_name);
 // Closes every channel and the image file.
 void vdrive_detach_image(virtual_drive *drive);
+// Sets the block's bit in a map of VDRIVE_SEEN_BYTES bytes; false when it
+// was set already or the block lies outside the geometry.
+bool vdrive_block_first_seen(const virtual_drive *drive, uint8_t *seen, int track, int sector);
 // Detaches the image and frees every buffer the record owns (a record that
 // is given up).
 void vdrive_release(virtual_drive *drive);

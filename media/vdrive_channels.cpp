@@ -37,8 +37,10 @@ uint8_t *block_alloc(size_t size) { return static_cast<uint8_t *>(mem_calloc(1, 
 void channel_free(vdrive_channel *c) {
   std::free(c->buffer);
   std::free(c->entry);
+  std::free(c->seen);
   c->buffer = nullptr;
   c->entry = nullptr;
+  c->seen = nullptr;
   c->mode = CHANNEL_FREE;
 }
 
@@ -58,9 +60,10 @@ int open_for_reading(virtual_drive *drive, vdrive_channel *c, int track, int sec
   c->mode = CHANNEL_FILE;
   c->access = ACCESS_READ;
   c->position = BLOCK_DATA;
-  c->blocks_read = 1;
   c->buffer = block_alloc(DISK_SECTOR_SIZE);
-  if (!vdrive_valid_block(drive, track, sector) || read_block(drive, c->buffer, track, sector) != 0) {
+  c->seen = block_alloc(VDRIVE_SEEN_BYTES);
+  if (!vdrive_valid_block(drive, track, sector) || !vdrive_block_first_seen(drive, c->seen, track, sector) ||
+      read_block(drive, c->buffer, track, sector) != 0) {
     vdrive_set_error(drive, DOS_ILLEGAL_TS, track, sector);
     channel_free(c);
     return VDRIVE_FAILED;
@@ -116,8 +119,8 @@ int read_file_byte(virtual_drive *drive, vdrive_channel *c, uint8_t *byte) {
   uint8_t *b = c->buffer;
   if (b[0] != 0 && c->position >= BLOCK_END) {
     const int t = b[0], s = b[1];
-    // A link out of the image, or a chain longer than the image, ends the file.
-    if (!vdrive_valid_block(drive, t, s) || c->blocks_read >= drive->blocks) {
+    // A link out of the image, or back to a block of the file, ends it.
+    if (!vdrive_valid_block(drive, t, s) || !vdrive_block_first_seen(drive, c->seen, t, s)) {
       vdrive_set_error(drive, DOS_ILLEGAL_TS, t, s);
       b[0] = 0;
       b[1] = 0;
@@ -125,7 +128,6 @@ int read_file_byte(virtual_drive *drive, vdrive_channel *c, uint8_t *byte) {
       return VDRIVE_EOF;
     }
     read_block(drive, b, t, s);
-    c->blocks_read++;
     c->position = BLOCK_DATA;
   }
   if (b[0] == 0 && c->position > b[1]) {

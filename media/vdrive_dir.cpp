@@ -17,20 +17,10 @@ constexpr int D1581_DIR_LAST_SECTOR = 39;
 // One entry buffer shared by all drives receives the copy of each found entry.
 uint8_t found_entry[DIR_ENTRY_SIZE];
 
-// Notes the block as read by this search; false when it was already.
-bool first_visit(virtual_drive *drive, int track, int sector) {
-  const int block = disk_image_ts_to_block(drive->drive_type, track, sector);
-  if (block < 0 || block >= DISK_MAX_BLOCKS) return false;
-  const uint8_t bit = static_cast<uint8_t>(1u << (block % 8));
-  if (drive->dir_seen[block / 8] & bit) return false;
-  drive->dir_seen[block / 8] |= bit;
-  return true;
-}
-
 bool read_dir_sector(virtual_drive *drive, int track, int sector) {
   drive->dir_cur_track = track;
   drive->dir_cur_sector = sector;
-  first_visit(drive, track, sector);
+  vdrive_block_first_seen(drive, drive->dir_seen, track, sector);
   return disk_image_read_sector(drive->image_fd, drive->drive_type, drive->dir_buffer, track, sector,
                                 drive->plain_image, drive->is_gcr, drive->unit) == 0;
 }
@@ -116,7 +106,7 @@ const uint8_t *vdrive_dir_find_next(virtual_drive *drive) {
         if (drive->dir_pattern_length < 0 && grow_directory(drive)) break;
         return nullptr;
       }
-      if (!vdrive_valid_block(drive, t, s) || !first_visit(drive, t, s)) {
+      if (!vdrive_valid_block(drive, t, s) || !vdrive_block_first_seen(drive, drive->dir_seen, t, s)) {
         log_err(vdrive_log(), "Directory link to %d/%d ends the directory.", t, s);
         return nullptr;
       }

@@ -275,7 +275,7 @@ TEST(VdriveFiles, BrokenAndLoopingChainsEndWithStatus66) {
   EXPECT_EQ(d.load("BROKEN").size(), 254u);
   EXPECT_EQ(d.last_status, VDRIVE_EOF);
   EXPECT_EQ(d.status(), "66,ILLEGAL TRACK OR SECTOR,36,00\r");
-  EXPECT_EQ(d.load("LOOP").size(), 683u * 254u);
+  EXPECT_EQ(d.load("LOOP").size(), 254u) << "the block once";
   EXPECT_EQ(d.status(), "66,ILLEGAL TRACK OR SECTOR,16,00\r");
   EXPECT_EQ(d.load("ONE BYTE"), "Q");
   ASSERT_EQ(d.open("ONE BYTE", 0), 0);
