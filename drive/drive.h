@@ -10,14 +10,15 @@
 #pragma once
 #include <cstdint>
 
-struct disk_image;
+struct virtual_drive;
 struct snap_file;
 
 // Starts the drive core for these clock rates; 0 or -1.
 int drive_init_units(uint32_t pal_cycles_per_second, uint32_t ntsc_cycles_per_second);
-// The attach and detach hooks of units 8 and 9.
-int drive_insert_image(disk_image *image, int unit);
-int drive_remove_image(disk_image *image, int unit);
+// The attach and detach hooks of units 8 and 9: they get the unit's virtual
+// drive with the image just bound or about to be closed.
+int drive_insert_image(virtual_drive *drive);
+int drive_remove_image(virtual_drive *drive);
 void drive_reset_both();
 void drive_per_frame();
 // The main clock was lowered by amount (0: nothing happened); drive 0 or 1.

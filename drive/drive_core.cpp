@@ -13,8 +13,8 @@ int drive_init_units(uint32_t, uint32_t) {
   return 0;
 }
 
-int drive_insert_image(disk_image *, int) { return 0; }
-int drive_remove_image(disk_image *, int) { return 0; }
+int drive_insert_image(virtual_drive *) { return 0; }
+int drive_remove_image(virtual_drive *) { return 0; }
 
 void drive_reset_both() {}
 

@@ -1,22 +1,34 @@
-// Attaching disk images to the units 8 to 11.
+// Attaching disk images to the units 8 to 11: each unit's virtual drive in
+// file-system mode or image mode, the hooks of the hardware-level drives.
 //
 // attach_settings.cpp: unit_attach_register_resources, unit_attach_fs_device
-// attach_disk.cpp:     unit_attach_disk, unit_attach_set_hooks, unit_attach_setup_all
+// attach_disk.cpp:     unit_attach_disk, unit_detach_disk, unit_attach_set_hooks,
+//                      unit_attach_setup_all, unit_attach_mode_changed, unit_attach_drive
 #pragma once
 
-struct disk_image;
+struct virtual_drive;
 
-// Called when a disk image is attached to or detached from a unit; the
-// hardware-level drives of units 8 and 9 supply them.
-typedef int (*unit_attach_hook)(disk_image *image, int unit);
+// Called with the unit's virtual drive when a disk image is attached to it
+// (a negative result refuses the image) or detached; the hardware-level
+// drives of units 8 and 9 supply them.
+typedef int (*unit_attach_hook)(virtual_drive *drive);
 
 // FileSystemDevice8 .. FileSystemDevice11 (integers, default 1).
 int unit_attach_register_resources();
 // The FileSystemDevice setting of unit 8 to 11; -1 for another unit.
 int unit_attach_fs_device(int unit);
-// Attaches a disk image to the unit's virtual drive; 0, or -1 (logged).
+// Attaches a disk image to the unit's virtual drive, switching the unit to
+// image mode; 0, or -1 (logged; the unit returns to the mode of its setting).
 int unit_attach_disk(int unit, const char *file_name);
+// Detaches the image of unit 8 to 11 (a negative unit: all four); the unit
+// returns to the mode of its setting.
+void unit_detach_disk(int unit);
 // Stores the attach and detach hooks of unit 8 to 11; 0, or -1 for another unit.
 int unit_attach_set_hooks(int unit, unit_attach_hook attach, unit_attach_hook detach);
-// Sets up the virtual drives of units 8 to 11 (not emulated yet: logged).
+// Sets up the virtual drives of units 8 to 11, each in the mode of its setting.
 void unit_attach_setup_all();
+// The unit's setting changed: a unit without an image is set up again in the
+// new mode. Nothing before unit_attach_setup_all.
+void unit_attach_mode_changed(int unit);
+// The virtual drive of unit 8 to 11, or nullptr.
+virtual_drive *unit_attach_drive(int unit);

@@ -10,6 +10,7 @@ int fs_device[4] = {1, 1, 1, 1};
 template <int Unit>
 int fs_device_set(int value) {
   fs_device[Unit - 8] = value;
+  unit_attach_mode_changed(Unit);
   return 0;
 }
 

@@ -1,0 +1,248 @@
+// Disk images on unit 8 from the command line, driven by the machine's own
+// Kernal and BASIC: the directory listing, loading a program to its place,
+// saving one that an outside tool extracts again, and the status line read
+// from channel 15. Images made with cc1541; the saved file checked with
+// cbmconvert.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/tempdir.h"
+#include "support/testdata.h"
+#include "tests/media/zfile_test_support.h"
+
+extern char **environ;
+
+using trel_test::read_file;
+using trel_test::TempDir;
+using trel_test::write_file;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int BOOT_FRAMES = 150;
+
+// A small BASIC program: 10 PRINT"HI"; at $0801.
+const std::string hello_prg("\x01\x08\x0b\x08\x0a\x00\x99\x22\x48\x49\x22\x00\x00\x00", 14);
+
+class VdriveProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *rom : {"kernal", "basic", "chargen"})
+      TREL_REQUIRE_TESTDATA(trel_test::testdata_path(std::string("roms/c64/") + rom));
+    exe_ = dir_.file("trel");
+    fs::copy_file(TREL_EXE, exe_);
+    fs::permissions(exe_, fs::perms::owner_all);
+    fs::create_directory(dir_.file("C64"));
+    for (const char *rom : {"kernal", "basic", "chargen"})
+      fs::copy_file(trel_test::testdata_path(std::string("roms/c64/") + rom),
+                    dir_.file(std::string("C64/") + rom));
+    const fs::path palette = fs::path(TREL_EXE).parent_path() / "C64" / "default.tpl";
+    if (fs::exists(palette)) fs::copy_file(palette, dir_.file("C64/default.tpl"));
+  }
+
+  // Runs a program with its arguments in the test folder; the exit code, or -1.
+  int spawn(const std::vector<std::string> &args, const std::vector<std::string> &env_extra = {}) {
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++)
+      if (std::strncmp(*e, "TREL_", 5) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    env.insert(env.end(), env_extra.begin(), env_extra.end());
+    std::vector<std::string> a = args;
+    std::vector<char *> argv, envp;
+    for (std::string &s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, dir_.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // trel headless with the image on unit 8 and the script.
+  int run(const std::string &image, const std::string &script) {
+    write_file(dir_.file("script"), script);
+    return spawn({exe_, "-8", image}, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")});
+  }
+
+  // Makes an image with cc1541 from its arguments (the image name last).
+  void cc1541(std::vector<std::string> args) {
+    args.insert(args.begin(), "cc1541");
+    ASSERT_EQ(spawn(args), 0) << read_file(dir_.file("stderr"));
+  }
+
+  // The screen's lines, trailing blanks removed.
+  std::vector<std::string> screen(const std::string &name) const {
+    std::vector<std::string> lines;
+    const std::string text = read_file(dir_.file(name));
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      lines.push_back(line);
+      start = end + 1;
+    }
+    return lines;
+  }
+  // The lines after the first one holding the text, up to the next READY.
+  std::vector<std::string> after(const std::vector<std::string> &lines, const std::string &what) const {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < lines.size() && lines[i].find(what) == std::string::npos) i++;
+    for (i++; i < lines.size() && lines[i] != "READY."; i++)
+      if (!lines[i].empty()) out.push_back(lines[i]);
+    return out;
+  }
+  std::string log_text() const { return read_file(dir_.file("trel.log")); }
+
+  TempDir dir_;
+  std::string exe_;
+};
+
+#define REQUIRE_PROGRAM(name)                                                   \
+  do {                                                                          \
+    if (!zfile_test::have_program(name)) GTEST_SKIP() << "program missing: " << (name);          \
+  } while (0)
+
+TEST_F(VdriveProgram, ListsLoadsAndSavesOnAnImageMadeByCc1541) {
+  REQUIRE_PROGRAM("cc1541");
+  REQUIRE_PROGRAM("cbmconvert");
+  write_file(dir_.file("prog.prg"), hello_prg);
+  std::string data(600, '\0');
+  for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<char>(i * 7 + 3);
+  write_file(dir_.file("data.seq"), data);
+  cc1541({"-n", "my disk", "-i", "ab", "-f", "prog", "-w", "prog.prg", "-f", "data", "-T", "SEQ",
+          "-w", "data.seq", "disk.d64"});
+  const std::string f = std::to_string(BOOT_FRAMES);
+  ASSERT_EQ(run("disk.d64", f + " type LOAD\"$\",8\\n\n"
+                "300 type LIST\\n\n"
+                "400 screen list.txt\n"
+                "400 type LOAD\"PROG\",8,1\\n\n"
+                "600 ram ram.bin\n"
+                "600 type SAVE\"SAVED\",8\\n\n"
+                "800 screen save.txt\n"
+                "800 quit 0\n"),
+            0)
+      << read_file(dir_.file("stderr"));
+  const std::vector<std::string> listing = after(screen("list.txt"), "LIST");
+  const std::vector<std::string> expected = {
+      "0 \"MY DISK         \" AB",
+      "1    \"PROG\"             PRG",
+      "3    \"DATA\"             SEQ",
+      "660 BLOCKS FREE.",
+  };
+  EXPECT_EQ(listing, expected) << log_text();
+  const std::string ram = read_file(dir_.file("ram.bin"));
+  ASSERT_EQ(ram.size(), 65536u);
+  EXPECT_EQ(ram.substr(0x0801, hello_prg.size() - 2), hello_prg.substr(2));
+  EXPECT_TRUE(after(screen("save.txt"), "SAVE").size() == 1) << read_file(dir_.file("save.txt"));
+
+  // The saved program, taken out of the image again by an outside tool.
+  ASSERT_EQ(spawn({"cbmconvert", "-N", "-d", "disk.d64"}), 0) << read_file(dir_.file("stderr"));
+  std::string saved;
+  for (const char *name : {"saved.prg", "SAVED.prg", "saved", "SAVED"})
+    if (fs::exists(dir_.file(name))) saved = read_file(dir_.file(name));
+  // What the machine saved: BASIC's program from $0801 to its end.
+  EXPECT_EQ(saved, hello_prg) << read_file(dir_.file("stdout"));
+}
+
+TEST_F(VdriveProgram, ListsTheTestDisk) {
+  const std::string image = trel_test::testdata_path("images/d64/testdisk.d64");
+  TREL_REQUIRE_TESTDATA(image);
+  fs::copy_file(image, dir_.file("test.d64"));
+  fs::permissions(dir_.file("test.d64"), fs::perms::owner_read | fs::perms::owner_write);
+  const std::string f = std::to_string(BOOT_FRAMES);
+  ASSERT_EQ(run("test.d64", f + " type LOAD\"$\",8\\n\n300 type LIST\\n\n400 screen list.txt\n400 quit 0\n"),
+            0);
+  const std::vector<std::string> listing = after(screen("list.txt"), "LIST");
+  ASSERT_EQ(listing.size(), 4u) << read_file(dir_.file("list.txt"));
+  EXPECT_EQ(listing[0].substr(0, 20), "0 \"TEST DISK       \"");
+  EXPECT_EQ(listing[1], "3    \"ROMEO & JULIET\"   PRG");
+  EXPECT_EQ(listing[2], "1    \"TEST\"             PRG");
+  EXPECT_EQ(listing[3], "660 BLOCKS FREE.");
+}
+
+// The status line after each step, printed by a BASIC program that reads
+// channel 15 (one line per step): the identification after reset, a file
+// that is not there, and one that is.
+const char status_program[] =
+    "10 OPEN15,8,15:GOSUB90\\n"
+    "20 OPEN2,8,2,\"NOPE\":GOSUB90:CLOSE2\\n"
+    "30 OPEN3,8,1,\"PROG\":GOSUB90:CLOSE3\\n"
+    "40 CLOSE15:END\\n"
+    "90 INPUT#15,A,B$,C,D:PRINTA;B$;C;D:RETURN\\n"
+    "RUN\\n";
+
+// The lines the program printed (they start with the blank of a number).
+std::vector<std::string> printed_lines(const std::vector<std::string> &lines) {
+  std::vector<std::string> printed;
+  bool run_seen = false;
+  for (const std::string &l : lines) {
+    if (l == "RUN") run_seen = true;
+    if (run_seen && !l.empty() && l[0] == ' ') printed.push_back(l);
+  }
+  return printed;
+}
+
+TEST_F(VdriveProgram, StatusLinesFromChannel15) {
+  REQUIRE_PROGRAM("cc1541");
+  write_file(dir_.file("prog.prg"), hello_prg);
+  cc1541({"-n", "status", "-i", "st", "-f", "prog", "-w", "prog.prg", "disk.d64"});
+  const std::string f = std::to_string(BOOT_FRAMES);
+  ASSERT_EQ(run("disk.d64", f + " type " + status_program + "\n1500 screen status.txt\n1500 quit 0\n"), 0);
+  const std::vector<std::string> expected = {
+      " 73 VIRTUAL DRIVE EMULATION V2.2 0  0",
+      " 62 FILE NOT FOUND 0  0",
+      " 63 FILE EXISTS 0  0",
+  };
+  EXPECT_EQ(printed_lines(screen("status.txt")), expected) << read_file(dir_.file("status.txt"));
+}
+
+// An image file the program may only read: writing a file answers 26 (the
+// program runs as an unprivileged user when the test runs as root, who may
+// write any file).
+TEST_F(VdriveProgram, ReadOnlyImageAnswersWriteProtect) {
+  REQUIRE_PROGRAM("cc1541");
+  const bool as_root = geteuid() == 0;
+  if (as_root) REQUIRE_PROGRAM("setpriv");
+  write_file(dir_.file("prog.prg"), hello_prg);
+  cc1541({"-n", "status", "-i", "st", "-f", "prog", "-w", "prog.prg", "disk.d64"});
+  const std::string before = read_file(dir_.file("disk.d64"));
+  chmod(dir_.file("disk.d64").c_str(), 0444);
+  chmod(dir_.path().c_str(), 0777);
+  chmod(exe_.c_str(), 0755);
+  const std::string f = std::to_string(BOOT_FRAMES);
+  write_file(dir_.file("script"), f + " type " + status_program + "\n1500 screen status.txt\n1500 quit 0\n");
+  std::vector<std::string> args = {exe_, "-8", "disk.d64"};
+  if (as_root) args.insert(args.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  ASSERT_EQ(spawn(args, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")}), 0)
+      << read_file(dir_.file("stderr"));
+  const std::vector<std::string> printed = printed_lines(screen("status.txt"));
+  ASSERT_EQ(printed.size(), 3u) << read_file(dir_.file("status.txt"));
+  EXPECT_EQ(printed[2], " 26 WRITE PROTECT ON 0  0");
+  EXPECT_NE(log_text().find("disk.d64 (read only)."), std::string::npos) << log_text();
+  EXPECT_EQ(read_file(dir_.file("disk.d64")), before);
+}
+
+}  // namespace
