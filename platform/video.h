@@ -59,7 +59,7 @@ struct video_display {
 
 int vga_register_settings();
 int vga_register_options();
-// The width and height of the VGAMode setting's mode (mode 0 for values outside 0-5).
+// The width and height of the VGAMode setting's mode (its setter refuses values outside 0-5).
 void vga_mode_size(int *width, int *height);
 
 int vga_frame_buffer_new(pixel_buffer **out, int width, int height);

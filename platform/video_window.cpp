@@ -15,10 +15,11 @@ struct vga_mode {
   const char *name;
 };
 
-const vga_mode mode_table[] = {
+constexpr vga_mode mode_table[] = {
     {320, 200, "320x200"}, {360, 240, "360x240"}, {360, 270, "360x270"},
     {376, 282, "376x282"}, {400, 300, "400x300"}, {640, 480, "640x480"},
 };
+constexpr int VGA_MODE_COUNT = static_cast<int>(sizeof mode_table / sizeof mode_table[0]);
 
 int vga_mode_setting = 0;
 int triple_buffering = 0;
@@ -27,7 +28,9 @@ video_window *current_window = nullptr;
 const video_display *display = nullptr;
 int overscan_colour = 0;
 
+// Only the modes of the table: any other value would index past it.
 int set_vga_mode(int value) {
+  if (value < 0 || value >= VGA_MODE_COUNT) return -1;
   vga_mode_setting = value;
   return 0;
 }
@@ -73,7 +76,7 @@ int vga_register_settings() { return resource_table_register(settings); }
 int vga_register_options() { return cmdline_table_register(options); }
 
 void vga_mode_size(int *width, int *height) {
-  const int m = (vga_mode_setting >= 0 && vga_mode_setting <= 5) ? vga_mode_setting : 0;
+  const int m = (vga_mode_setting >= 0 && vga_mode_setting < VGA_MODE_COUNT) ? vga_mode_setting : 0;
   *width = mode_table[m].width;
   *height = mode_table[m].height;
 }
