@@ -27,6 +27,7 @@ log_handle video_log = LOG_NONE;
 video_window *current_window = nullptr;
 const video_display *display = nullptr;
 int overscan_colour = 0;
+int graphics_on = 0;
 
 // Only the modes of the table: any other value would index past it.
 int set_vga_mode(int value) {
@@ -67,6 +68,7 @@ void set_window_mode(video_window *w) {
     std::exit(-1);
   }
   w->back_page = 1;
+  graphics_on = 1;
   for (int i = 0; i < 256; i++) display->set_colour(i, &w->palette[i]);
 }
 
@@ -123,7 +125,7 @@ int vga_window_set_palette(video_window *window, const colour_palette *palette,
     c.blue = static_cast<uint8_t>(e.blue >> 2);
     c.filler = 0;
     pixel_codes[i] = static_cast<uint8_t>(i);
-    if (display && window == current_window) display->set_colour(i, &c);
+    if (display && graphics_on && window == current_window) display->set_colour(i, &c);
   }
   return 0;
 }
@@ -139,6 +141,12 @@ void vga_window_exposed(video_window *window) {
 }
 
 void video_display_install(const video_display *d) { display = d; }
+
+const video_display *video_current_display() { return display; }
+
+void vga_set_graphics_on(int on) { graphics_on = on; }
+
+int vga_graphics_on() { return graphics_on; }
 
 int video_screen_exists() { return display && display->has_screen(); }
 
