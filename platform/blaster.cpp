@@ -138,39 +138,38 @@ int token_number(const char *digits, int base, int max) {
   return n > 0 && value <= max ? static_cast<int>(value) : -1;
 }
 
-// BLASTER: "A220 I5 D1 H5 T6"; values that are not numbers in range are ignored.
-void parse_blaster(const char *text, int *dma8, int *dma16) {
+// The DMA channels BLASTER names (D: 8-bit, H: 16-bit), before the card's
+// version picks one.
+int dma8_channel = DEFAULT_DMA8, dma16_channel = DEFAULT_DMA16;
+
+// The tokens of BLASTER that are read: the letter (either case), the number's
+// base and largest value, where it goes, and whether only an unset value (-1)
+// is replaced.
+struct blaster_token {
+  char letter;
+  int base, max;
+  int *target;
+  bool only_if_unset;
+};
+const blaster_token blaster_tokens[] = {
+    {'A', 16, MAX_PORT, &blaster_port, true},
+    {'D', 10, MAX_DMA, &dma8_channel, false},
+    {'H', 10, MAX_DMA, &dma16_channel, false},
+    {'I', 10, MAX_IRQ, &blaster_irq_line, true},
+};
+
+// BLASTER: "A220 I5 D1 H5 T6", tokens between blanks or tabs; other letters
+// and values that are not numbers in range are ignored.
+void parse_blaster(const char *text) {
   const char *p = text;
   while (*p) {
     while (*p == ' ' || *p == '\t') p++;
     if (!*p) break;
-    const char letter = *p;
-    const char *digits = p + 1;
-    switch (letter) {
-      case 'A':
-      case 'a':
-        if (blaster_port < 0) {
-          const int v = token_number(digits, 16, MAX_PORT);
-          if (v >= 0) blaster_port = v;
-        }
-        break;
-      case 'D':
-      case 'd':
-        if (const int v = token_number(digits, 10, MAX_DMA); v >= 0) *dma8 = v;
-        break;
-      case 'H':
-      case 'h':
-        if (const int v = token_number(digits, 10, MAX_DMA); v >= 0) *dma16 = v;
-        break;
-      case 'I':
-      case 'i':
-        if (blaster_irq_line < 0) {
-          const int v = token_number(digits, 10, MAX_IRQ);
-          if (v >= 0) blaster_irq_line = v;
-        }
-        break;
-      default:
-        break;
+    const char letter = static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p);
+    for (const blaster_token &t : blaster_tokens) {
+      if (t.letter != letter || (t.only_if_unset && *t.target >= 0)) continue;
+      const int v = token_number(p + 1, t.base, t.max);
+      if (v >= 0) *t.target = v;
     }
     while (*p && *p != ' ' && *p != '\t') p++;
   }
@@ -230,8 +229,9 @@ int blaster_detect(int *sixteen_bit) {
   working_version = -1;
   for (const auto &t : type_versions)
     if (t.type == blaster_card_type) working_version = t.version;
-  int dma8 = DEFAULT_DMA8, dma16 = DEFAULT_DMA16;
-  if (env) parse_blaster(env, &dma8, &dma16);
+  dma8_channel = DEFAULT_DMA8;
+  dma16_channel = DEFAULT_DMA16;
+  if (env) parse_blaster(env);
   if (blaster_port < 0) blaster_port = DEFAULT_PORT;
   if (blaster_irq_line < 0) blaster_irq_line = DEFAULT_IRQ;
   if (!dsp_reset()) {
@@ -255,7 +255,7 @@ int blaster_detect(int *sixteen_bit) {
   card_name = name_of(working_version);
   max_rate = working_version >= V_SB20 ? MAX_RATE_NEW : MAX_RATE_OLD;
   sixteen = working_version >= V_SB16;
-  if (blaster_dma < 0) blaster_dma = sixteen ? dma16 : dma8;
+  if (blaster_dma < 0) blaster_dma = sixteen ? dma16_channel : dma8_channel;
   log_info(log_sb(), "%s on port %X, using IRQ %d and DMA channel %d", card_name, blaster_port, blaster_irq_line,
            blaster_dma);
   *sixteen_bit = sixteen;
