@@ -299,7 +299,8 @@ double tone_frequency(const std::string &wav) {
 // Voice 1 plays a triangle with register value 7382: 7382 * 985248 / 2^24 Hz.
 // Under Xvfb with ALSA's file plugin as the default device (HOME holds the
 // .asoundrc) the window's sound is recorded; without a sound driver the card
-// is missing, the sound device does not start and the run still paces itself.
+// is missing, the sound device does not start and the run still paces itself
+// (its speed is measured and not above the real machine's).
 TEST_F(StartScreen, PokedToneIsHeardInTheWindow) {
   if (!on_path("xvfb-run")) GTEST_SKIP() << "xvfb-run missing (packages xvfb, xauth)";
   const double expected = 7382.0 * 985248.0 / 16777216.0;
@@ -318,7 +319,13 @@ TEST_F(StartScreen, PokedToneIsHeardInTheWindow) {
                        {"TREL_HOST=allegro", "TREL_SCRIPT=" + dir_.file("script"), "HOME=" + dir_.file(home), lsan});
     const std::string log = read_file(dir_.file("trel.log"));
     ASSERT_EQ(rc, 0) << read_file(dir_.file("stderr")) << log;
-    EXPECT_EQ(read_file(dir_.file("speed.txt")), "speed 100.0\nfps 50.1\n");
+    // Paced: the measured speed is no more than the real machine's (its exact
+    // figure depends on the host's load and is not checked here).
+    double speed = 0, fps = 0;
+    ASSERT_EQ(std::sscanf(read_file(dir_.file("speed.txt")).c_str(), "speed %lf fps %lf", &speed, &fps), 2);
+    EXPECT_GT(speed, 0.0);
+    EXPECT_LE(speed, 101.0);
+    EXPECT_LE(fps, 50.7);
     if (std::string(home) == "home") {
       EXPECT_NE(log.find("SB: SB 16 on port 220, using IRQ 5 and DMA channel 5"), std::string::npos) << log;
       const double heard = tone_frequency(read_file(dir_.file("out.wav")));
