@@ -179,7 +179,8 @@ void monitor_check(cpu_registers &r) {
   }
 }
 
-// Step 2 of a pass, taken only while the pending word is not 0.
+// The pending work of a pass (interrupts, traps, reset, monitor), taken only
+// while the pending word is not 0.
 __attribute__((noinline)) cpu_registers serve_pending(cpu_registers r) {
   interrupt_lines &lines = maincpu_int_lines;
   uint32_t s = lines.pending;

@@ -35,8 +35,9 @@ std::vector<script_line> &script() {
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 const script_command *command_named(const std::string &name) {
-  for (const script_command *c = script_commands; c->name; c++)
-    if (name == c->name) return c;
+  for (const script_command *table : {script_commands, script_pacer_commands})
+    for (const script_command *c = table; c->name; c++)
+      if (name == c->name) return c;
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 //                       headless_script_run_frame, headless_script_command_done,
 //                       headless_script_clear, headless_script_line_count
 // script_commands.cpp:  script_commands (the command table)
+// pacer_script.cpp:     script_pacer_commands (the frame pacer's `speed`)
 #pragma once
 #include <cstdint>
 
@@ -24,6 +25,8 @@ struct script_command {
 // Every command of this build, one row each; a command for something new in
 // the machine gets its row here.
 extern const script_command script_commands[];
+// The frame pacer's commands, looked up after script_commands.
+extern const script_command script_pacer_commands[];
 
 constexpr int SCRIPT_ERROR_EXIT = 2;
 constexpr int SCRIPT_COMMAND_PENDING = 1;

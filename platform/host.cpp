@@ -45,3 +45,5 @@ int host_start() {
 }
 
 const host_driver *host_current() { return current; }
+
+void host_use(const host_driver *driver) { current = driver; }

@@ -2,8 +2,8 @@
 // record of operations. "headless" has no window and no sound and runs on
 // virtual time; "allegro" shows the emulation window and runs in real time.
 //
-// host.cpp:          host_drivers, host_select, host_start, host_current
-// host_headless.cpp: host_headless_driver, host_headless_time_us
+// host.cpp:          host_drivers, host_select, host_start, host_current, host_use
+// host_headless.cpp: host_headless_driver, host_headless_seconds
 // host_allegro.cpp:  host_allegro_driver
 #pragma once
 #include <cstdint>
@@ -12,13 +12,19 @@ struct host_driver {
   const char *name;
   // Brings the host up (display, sound, input); 0, or -1 after logging why.
   int (*start)();
-  // After every frame: waits until the frame's time has come (advancing the
-  // clock), then does the host's per-frame work. frame counts from 1.
-  void (*end_frame)(uint64_t frame, double frame_seconds);
+  // After every frame, once the pacer has waited: the host's per-frame work
+  // (the script, the window's close button). frame counts from 1.
+  void (*end_frame)(uint64_t frame);
   // Non-zero when the host can play sound.
   int (*has_sound)();
-  // The host's clock as the emulation sees it, in microseconds.
-  uint64_t (*time_us)();
+  // The frame timer: calls tick every period / PACER_PIT_HZ seconds from now
+  // on, on a thread of the host's (again: a new period); 0 or -1.
+  int (*timer_install)(void (*tick)(), long period);
+  void (*timer_remove)();
+  // The time of day in seconds, to the microsecond.
+  double (*time_of_day)();
+  // One pass of the pacer's wait for the next tick.
+  void (*wait)();
 };
 
 // Every driver of this build, ended by nullptr.
@@ -33,6 +39,8 @@ const host_driver *host_select();
 int host_start();
 // The running driver, or nullptr before host_start.
 const host_driver *host_current();
+// Makes driver the running one without starting it (tests); nullptr for none.
+void host_use(const host_driver *driver);
 
-// The virtual clock of the headless driver in microseconds.
-uint64_t host_headless_time_us();
+// The virtual clock of the headless driver: one timer period per wait.
+double host_headless_seconds();

@@ -11,7 +11,9 @@
 //                    vga_window_set_palette, vga_current_window, vga_window_exposed,
 //                    video_display_install, video_screen_exists, video_blit,
 //                    video_flip_pending, video_request_flip, video_set_overscan,
-//                    video_overscan_colour
+//                    video_overscan_colour, video_current_display, vga_set_graphics_on
+// video_text.cpp:    vga_enter_text_mode, vga_leave_text_mode, vga_text_mode_active,
+//                    vga_graphics_on, video_text_cells, video_text_refresh
 // video_allegro.cpp: vga_start, video_allegro_display, video_allegro_shutdown
 // png_writer.cpp:    png_write_indexed
 #pragma once
@@ -55,11 +57,26 @@ struct video_display {
   int (*flip_pending)();                // the last requested flip has not happened yet
   void (*request_flip)(int y);          // show the page at y from the next retrace
   void (*set_overscan)(int colour);     // the colour around the picture
+  // Text mode: a mode of VIDEO_TEXT_COLUMNS x VIDEO_TEXT_ROWS cells of
+  // VIDEO_GLYPH_WIDTH x VIDEO_GLYPH_HEIGHT pixels with the 16 text colours;
+  // 0 or -1. While it is shown, blits draw nothing.
+  int (*set_text_mode)();
+  // Shows the cells (VIDEO_TEXT_COLUMNS * VIDEO_TEXT_ROWS, row by row).
+  void (*draw_text)(const struct video_text_cell *cells);
+};
+
+// The text screen of the menus, dialogs and the monitor.
+constexpr int VIDEO_TEXT_COLUMNS = 80, VIDEO_TEXT_ROWS = 25;
+constexpr int VIDEO_GLYPH_WIDTH = 8, VIDEO_GLYPH_HEIGHT = 16;
+constexpr int VIDEO_TEXT_CELLS = VIDEO_TEXT_COLUMNS * VIDEO_TEXT_ROWS;
+struct video_text_cell {
+  uint8_t character;
+  uint8_t attribute;  // background colour << 4 | foreground colour
 };
 
 int vga_register_settings();
 int vga_register_options();
-// The width and height of the VGAMode setting's mode (mode 0 for values outside 0-5).
+// The width and height of the VGAMode setting's mode (its setter refuses values outside 0-5).
 void vga_mode_size(int *width, int *height);
 
 int vga_frame_buffer_new(pixel_buffer **out, int width, int height);
@@ -85,6 +102,9 @@ void vga_window_exposed(video_window *window);
 
 // The display in use, or nullptr for none (set by the host driver).
 void video_display_install(const video_display *display);
+const video_display *video_current_display();
+// Set when a graphics mode was set, cleared when text mode is entered.
+void vga_set_graphics_on(int on);
 int video_screen_exists();
 void video_blit(const pixel_buffer *buffer, int sx, int sy, int page, int dx, int dy, int w, int h);
 int video_flip_pending();
@@ -92,6 +112,23 @@ void video_request_flip(int y);
 // The VGA overscan colour (the colour the display shows around the picture).
 void video_set_overscan(int colour);
 int video_overscan_colour();
+
+// Switches the display to text mode (the standard keyboard handler back
+// first): the cells are cleared and shown, and palette changes are only
+// stored until graphics come back.
+void vga_enter_text_mode();
+// Back from text mode (the program's keyboard handler first): the current
+// window, if it has a size, gets the mode of VGAMode and TripleBuffering
+// again, its resize callback before and after, and its whole palette.
+void vga_leave_text_mode();
+int vga_text_mode_active();
+// Non-zero while a graphics mode is shown: palette changes reach the display.
+int vga_graphics_on();
+// The text screen's cells, written by the text screen layer; every write
+// stays inside VIDEO_TEXT_CELLS.
+video_text_cell *video_text_cells();
+// Shows the cells again while in text mode.
+void video_text_refresh();
 
 // Starts Allegro ("Cannot initialize Allegro." / "Allegro initialized." on the
 // log "Video"); 0 or -1. Registers the shutdown that frees Allegro's bitmaps

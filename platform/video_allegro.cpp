@@ -3,7 +3,8 @@
 // waiting (request_scroll/poll_scroll), and the frame copied through a
 // memory bitmap of Allegro's own, since the frame buffer is ours. A 320 x 200
 // window has a band around the picture in the overscan colour, as the border
-// of a VGA screen in that mode shows it.
+// of a VGA screen in that mode shows it. Text mode is a 640 x 400 window of
+// 80 x 25 cells in the 16 text colours.
 #define ALLEGRO_NO_COMPATIBILITY
 #include <allegro.h>
 
@@ -27,6 +28,14 @@ constexpr int OVERSCAN_BAND_X = 8, OVERSCAN_BAND_Y = 8;
 int band_x = 0, band_y = 0;  // of the mode set now (0: no band)
 int window_width = 0, window_height = 0;  // of the picture, without the band
 int overscan = 0;  // the colour index the band shows
+bool text_shown = false;  // text mode: frames are not drawn
+
+// The 16 text colours in the display's 6-bit range.
+constexpr uint8_t TEXT_COLOURS[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+};
 
 // Our configuration, in memory only, so that Allegro never writes allegro.cfg.
 const char config[] = "[system]\n";
@@ -69,6 +78,7 @@ void draw_band() {
 
 int set_mode(video_window *w, int want_flipping) {
   free_pages();
+  text_shown = false;
   set_color_depth(8);
   w->page_flipping = 0;
   w->pages[0] = w->pages[1] = nullptr;
@@ -122,7 +132,7 @@ void set_colour(int index, const video_colour *c) {
 int has_screen() { return started && screen != nullptr; }
 
 void blit_rect(const pixel_buffer *buffer, int sx, int sy, int page, int dx, int dy, int w, int h) {
-  if (!has_screen() || !staging) return;
+  if (!has_screen() || !staging || text_shown) return;
   if (sx < 0 || sy < 0 || sx + w > buffer->width || sy + h > buffer->height) return;
   if (sx + w > staging->w || sy + h > staging->h) return;
   for (int y = 0; y < h; y++)
@@ -148,8 +158,42 @@ void set_overscan(int colour) {
   draw_band();
 }
 
-const video_display allegro_display = {set_mode,     set_colour,   has_screen, blit_rect,
-                                       flip_pending, request_flip, set_overscan};
+int set_text_mode() {
+  if (!started) return -1;
+  free_pages();
+  band_x = band_y = 0;
+  set_color_depth(8);
+  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, VIDEO_TEXT_COLUMNS * VIDEO_GLYPH_WIDTH,
+                   VIDEO_TEXT_ROWS * VIDEO_GLYPH_HEIGHT, 0, 0) != 0)
+    return -1;
+  set_window_title("TREL");
+  set_close_button_callback(close_button);
+  for (int i = 0; i < 16; i++) {
+    RGB rgb;
+    rgb.r = TEXT_COLOURS[i][0];
+    rgb.g = TEXT_COLOURS[i][1];
+    rgb.b = TEXT_COLOURS[i][2];
+    rgb.filler = 0;
+    set_color(i, &rgb);
+  }
+  text_shown = true;
+  return 0;
+}
+
+// Each cell's background; the glyphs come with the text screen layer's fonts.
+void draw_text(const video_text_cell *cells) {
+  if (!has_screen() || !text_shown) return;
+  for (int row = 0; row < VIDEO_TEXT_ROWS; row++) {
+    for (int column = 0; column < VIDEO_TEXT_COLUMNS; column++) {
+      const video_text_cell &c = cells[row * VIDEO_TEXT_COLUMNS + column];
+      const int x = column * VIDEO_GLYPH_WIDTH, y = row * VIDEO_GLYPH_HEIGHT;
+      rectfill(screen, x, y, x + VIDEO_GLYPH_WIDTH - 1, y + VIDEO_GLYPH_HEIGHT - 1, c.attribute >> 4);
+    }
+  }
+}
+
+const video_display allegro_display = {set_mode,     set_colour,   has_screen,    blit_rect, flip_pending,
+                                       request_flip, set_overscan, set_text_mode, draw_text};
 
 }  // namespace
 

@@ -15,10 +15,11 @@ struct vga_mode {
   const char *name;
 };
 
-const vga_mode mode_table[] = {
+constexpr vga_mode mode_table[] = {
     {320, 200, "320x200"}, {360, 240, "360x240"}, {360, 270, "360x270"},
     {376, 282, "376x282"}, {400, 300, "400x300"}, {640, 480, "640x480"},
 };
+constexpr int VGA_MODE_COUNT = static_cast<int>(sizeof mode_table / sizeof mode_table[0]);
 
 int vga_mode_setting = 0;
 int triple_buffering = 0;
@@ -26,8 +27,11 @@ log_handle video_log = LOG_NONE;
 video_window *current_window = nullptr;
 const video_display *display = nullptr;
 int overscan_colour = 0;
+int graphics_on = 0;
 
+// Only the modes of the table: any other value would index past it.
 int set_vga_mode(int value) {
+  if (value < 0 || value >= VGA_MODE_COUNT) return -1;
   vga_mode_setting = value;
   return 0;
 }
@@ -64,6 +68,7 @@ void set_window_mode(video_window *w) {
     std::exit(-1);
   }
   w->back_page = 1;
+  graphics_on = 1;
   for (int i = 0; i < 256; i++) display->set_colour(i, &w->palette[i]);
 }
 
@@ -73,7 +78,7 @@ int vga_register_settings() { return resource_table_register(settings); }
 int vga_register_options() { return cmdline_table_register(options); }
 
 void vga_mode_size(int *width, int *height) {
-  const int m = (vga_mode_setting >= 0 && vga_mode_setting <= 5) ? vga_mode_setting : 0;
+  const int m = (vga_mode_setting >= 0 && vga_mode_setting < VGA_MODE_COUNT) ? vga_mode_setting : 0;
   *width = mode_table[m].width;
   *height = mode_table[m].height;
 }
@@ -120,7 +125,7 @@ int vga_window_set_palette(video_window *window, const colour_palette *palette,
     c.blue = static_cast<uint8_t>(e.blue >> 2);
     c.filler = 0;
     pixel_codes[i] = static_cast<uint8_t>(i);
-    if (display && window == current_window) display->set_colour(i, &c);
+    if (display && graphics_on && window == current_window) display->set_colour(i, &c);
   }
   return 0;
 }
@@ -136,6 +141,12 @@ void vga_window_exposed(video_window *window) {
 }
 
 void video_display_install(const video_display *d) { display = d; }
+
+const video_display *video_current_display() { return display; }
+
+void vga_set_graphics_on(int on) { graphics_on = on; }
+
+int vga_graphics_on() { return graphics_on; }
 
 int video_screen_exists() { return display && display->has_screen(); }
 

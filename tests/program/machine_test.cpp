@@ -506,3 +506,22 @@ TEST_F(SnapshotTest, LinesAfterASnapshotWaitForIt) {
 }
 
 }  // namespace
+
+// The frame pacer on the headless host's virtual time: 1000 frames at the
+// real speed measure 100 % and the PAL frame rate; with Speed 50 in the
+// configuration, half of both.
+TEST_F(MachineTest, PacerMeasuresTheVirtualSpeed) {
+  PREPARE_OR_SKIP(open_roms);
+  const struct {
+    const char *config;
+    const char *expected;
+  } cases[] = {
+      {"", "speed 100.0\nfps 50.1\n"},
+      {"[C64]\nSpeed=50\n", "speed 50.0\nfps 25.1\n"},
+  };
+  for (const auto &c : cases) {
+    write_file(file("trelrc"), c.config);
+    ASSERT_EQ(run("1000 speed speed.txt\n1000 quit 0\n"), 0) << stderr_text();
+    EXPECT_EQ(text("speed.txt"), c.expected) << c.config;
+  }
+}

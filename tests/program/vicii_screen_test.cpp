@@ -1,12 +1,15 @@
 // The start screen as the program draws it: a headless frame file and,
 // under Xvfb, the emulation window itself. Expected pixels come from the
 // shipped default palette and the glyphs of the machine's own character ROM.
+// The window's sound, recorded through ALSA's file plugin.
 #include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -133,8 +136,14 @@ class StartScreen : public ::testing::Test {
   // Runs the program (argv[0] first) with the environment, output to files; the exit code.
   int run(std::vector<std::string> args, const std::vector<std::string> &env_extra) {
     std::vector<std::string> env;
+    auto given = [&](const char *e) {  // a variable env_extra sets
+      for (const std::string &x : env_extra)
+        if (std::strncmp(e, x.c_str(), x.find('=') + 1) == 0) return true;
+      return false;
+    };
     for (char **e = environ; *e; e++)
-      if (std::strncmp(*e, "TREL_", 5) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+      if (std::strncmp(*e, "TREL_", 5) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0 && !given(*e))
+        env.emplace_back(*e);
     env.insert(env.end(), env_extra.begin(), env_extra.end());
     std::vector<char *> argv, envp;
     for (std::string &a : args) argv.push_back(a.data());
@@ -245,6 +254,94 @@ TEST_F(StartScreen, WindowShowsReadyUnderXvfb) {
     ASSERT_GE(img.width, 640);
     ASSERT_GE(img.height, 480);
     expect_start_screen(img, m.ox, m.oy, six_bit, m.border);
+  }
+}
+
+// The frequency of the tone in a WAV file of 16-bit unsigned samples (as
+// Allegro plays them): the median period between rising crossings of the
+// middle of the first channel's range, refined by the mean of the periods
+// near it; 0 when the file holds no such tone.
+double tone_frequency(const std::string &wav) {
+  if (wav.size() < 12 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 4, "WAVE") != 0) return 0;
+  uint32_t rate = 0, channels = 0, bits = 0;
+  const uint8_t *data = nullptr;
+  size_t data_bytes = 0;
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  for (size_t at = 12; at + 8 <= wav.size();) {
+    const uint32_t size = u32(at + 4);
+    const size_t body = at + 8, available = std::min<size_t>(size, wav.size() - body);
+    if (wav.compare(at, 4, "fmt ") == 0 && available >= 16) {
+      channels = u16(body + 2);
+      rate = u32(body + 4);
+      bits = u16(body + 14);
+    } else if (wav.compare(at, 4, "data") == 0) {
+      data = reinterpret_cast<const uint8_t *>(wav.data()) + body;
+      data_bytes = available;
+    }
+    at = body + size + (size & 1);
+  }
+  if (!data || bits != 16 || channels == 0 || rate == 0) return 0;
+  std::vector<int> s;
+  for (size_t at = 0; at + 2 * channels <= data_bytes; at += 2 * channels) s.push_back((data[at] | data[at + 1] << 8) - 32768);
+  if (s.size() < 2) return 0;
+  const auto [lo, hi] = std::minmax_element(s.begin(), s.end());
+  const double mid = (*lo + *hi) / 2.0;
+  std::vector<double> crossings, periods;
+  for (size_t i = 1; i < s.size(); i++) {
+    const double p = s[i - 1] - mid, q = s[i] - mid;
+    if (p < 0 && q >= 0) crossings.push_back(static_cast<double>(i - 1) + -p / (q - p));
+  }
+  for (size_t i = 1; i < crossings.size(); i++) periods.push_back(crossings[i] - crossings[i - 1]);
+  if (periods.size() < 50) return 0;
+  std::vector<double> sorted = periods;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  double sum = 0;
+  int n = 0;
+  for (double p : periods)
+    if (p > 0.95 * median && p < 1.05 * median) sum += p, n++;
+  return n ? rate / (sum / n) : 0;
+}
+
+// Voice 1 plays a triangle with register value 7382: 7382 * 985248 / 2^24 Hz.
+// Under Xvfb with ALSA's file plugin as the default device (HOME holds the
+// .asoundrc) the window's sound is recorded; without a sound driver the card
+// is missing, the sound device does not start and the run still paces itself
+// (its speed is measured and not above the real machine's).
+TEST_F(StartScreen, PokedToneIsHeardInTheWindow) {
+  if (!on_path("xvfb-run")) GTEST_SKIP() << "xvfb-run missing (packages xvfb, xauth)";
+  const double expected = 7382.0 * 985248.0 / 16777216.0;
+  fs::create_directory(dir_.file("home"));
+  fs::create_directory(dir_.file("silent"));
+  write_file(dir_.file("home/.asoundrc"), "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" +
+                                              dir_.file("out.wav") + "\"\n  format \"wav\"\n}\n");
+  write_file(dir_.file("script"),
+             "150 type POKE54296,15:POKE54277,0:POKE54278,240:POKE54273,28:POKE54272,214:POKE54276,17\\n\n"
+             "650 speed " + dir_.file("speed.txt") + "\n650 quit 0\n");
+  const std::string lsan = "LSAN_OPTIONS=suppressions=" TREL_ALSA_LSAN_SUPPRESSIONS ":fast_unwind_on_malloc=0";
+  const std::string inner = "exec \"" + exe_ + "\" -sound";
+  for (const char *home : {"home", "silent"}) {
+    SCOPED_TRACE(home);
+    const int rc = run({"xvfb-run", "-a", "sh", "-c", inner},
+                       {"TREL_HOST=allegro", "TREL_SCRIPT=" + dir_.file("script"), "HOME=" + dir_.file(home), lsan});
+    const std::string log = read_file(dir_.file("trel.log"));
+    ASSERT_EQ(rc, 0) << read_file(dir_.file("stderr")) << log;
+    // Paced: the measured speed is no more than the real machine's (its exact
+    // figure depends on the host's load and is not checked here).
+    double speed = 0, fps = 0;
+    ASSERT_EQ(std::sscanf(read_file(dir_.file("speed.txt")).c_str(), "speed %lf fps %lf", &speed, &fps), 2);
+    EXPECT_GT(speed, 0.0);
+    EXPECT_LE(speed, 101.0);
+    EXPECT_LE(fps, 50.7);
+    if (std::string(home) == "home") {
+      EXPECT_NE(log.find("SB: SB 16 on port 220, using IRQ 5 and DMA channel 5"), std::string::npos) << log;
+      const double heard = tone_frequency(read_file(dir_.file("out.wav")));
+      EXPECT_NEAR(heard, expected, expected * 0.005);
+    } else {
+      EXPECT_NE(log.find("Error: Audio: initialization failed for device `sb'."), std::string::npos) << log;
+      EXPECT_EQ(log.find("SB: "), std::string::npos) << log;
+    }
   }
 }
 

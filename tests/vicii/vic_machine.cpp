@@ -7,6 +7,7 @@
 #include "c64/maincpu.h"
 #include "c64/mem.h"
 #include "chips/ciatimer.h"
+#include "platform/host.h"
 #include "platform/pacer.h"
 #include "vicii/vicii.h"
 #include "vicii/vicii_draw.h"
@@ -83,6 +84,8 @@ void set_up_once() {
   vicii_setup_timing();
   vicii_connect_hooks();
   pacer_setup(50.124542124542124, 985248, on_frame);
+  // Virtual time: every frame waits for its own tick and none is skipped.
+  host_use(&host_headless_driver);
 }
 
 }  // namespace

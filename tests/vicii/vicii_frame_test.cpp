@@ -29,7 +29,7 @@ int fake_flip_pending() { return pending ? 1 : 0; }
 void fake_request_flip(int y) { flips.push_back(y); }
 void fake_overscan(int c) { overscan = c; }
 const video_display fake = {fake_set_mode,     fake_set_colour,   fake_has_screen, fake_blit,
-                            fake_flip_pending, fake_request_flip, fake_overscan};
+                            fake_flip_pending, fake_request_flip, fake_overscan, nullptr, nullptr};
 
 class FrameTest : public ::testing::Test {
  protected:
