@@ -127,3 +127,8 @@ const sound_sink sb_sink = {"sb",    sb_sink_init, sb_write, nullptr, nullptr, s
 }  // namespace
 
 int sb_sink_register() { return sound_add_sink(&sb_sink); }
+
+void sb_sink_forget_detection() {
+  detected = 0;
+  sixteen_bit = 0;
+}

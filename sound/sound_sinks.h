@@ -2,7 +2,7 @@
 // this order (so "sb" is the default device).
 //
 // sink_sb.cpp:    sb_sink_register, sb_sink_init, sb_write, sb_sink_buffer_status,
-//                 sb_sink_close, sb_dma_refill, sb_ring_state
+//                 sb_sink_close, sb_dma_refill, sb_ring_state, sb_sink_forget_detection
 // sink_null.cpp:  dummy_sink_register, speed_sink_register
 // sink_fs.cpp:    fs_sink_register
 // sink_dump.cpp:  dump_sink_register
@@ -40,3 +40,5 @@ struct sb_ring_view {
   const uint8_t *ring;
 };
 sb_ring_view sb_ring_state();
+// Forgets what detection found, so the next open detects the card again (tests).
+void sb_sink_forget_detection();

@@ -84,16 +84,13 @@ TEST_F(SbDevice, SixteenBitRingAndAPartialWrite) {
 }
 
 TEST_F(SbDevice, EightBitSamplesAreUnsignedHighBytes) {
+  // An 8-bit card, detected afresh.
   blaster_card_insert(0, &still_output);
-  // The card was detected as 16-bit earlier in this program and is not
-  // detected again, so only a fresh program sees the 8-bit path through
-  // detection; the conversion itself is checked when the ring is 8-bit.
+  blaster_forget();
+  sb_sink_forget_detection();
   int rate = 22050, fragment = 256, count = 4;
   ASSERT_EQ(open(&rate, &fragment, &count), 0);
-  if (sb_ring_state().sixteen_bit) {
-    sb_sink_close(nullptr);
-    GTEST_SKIP() << "the card was detected as 16-bit in this program";
-  }
+  ASSERT_EQ(sb_ring_state().sixteen_bit, 0);
   std::vector<int16_t> s(256, 0);
   s[0] = -32768;
   s[1] = 32767;
@@ -106,6 +103,9 @@ TEST_F(SbDevice, EightBitSamplesAreUnsignedHighBytes) {
   EXPECT_EQ(v.ring[2], 128);
   EXPECT_EQ(v.ring[3], 0x12 + 128);
   sb_sink_close(nullptr);
+  // The tests after this one see the card that is inserted then.
+  blaster_forget();
+  sb_sink_forget_detection();
 }
 
 TEST_F(SbDevice, RingIsFittedToTheCardsBlock) {
