@@ -109,11 +109,6 @@ int parse_name(const char *text, int length, parsed_name *out) {
   return 0;
 }
 
-void to_ascii(const uint8_t *name, size_t length, char *out) {
-  for (size_t i = 0; i < length; i++) out[i] = static_cast<char>(petscii_char_to_ascii(name[i], 0));
-  out[length] = 0;
-}
-
 void channel_close(fs_channel &ch) {
   if (ch.stream) std::fclose(ch.stream);
   if (ch.dir) closedir(ch.dir);
@@ -201,7 +196,7 @@ int open_file(fs_unit &u, fs_channel &ch, unsigned sa, const parsed_name &pn) {
   if (sa == LOAD_CHANNEL) ch.mode = fs_mode::read;
   if (sa == SAVE_CHANNEL) ch.mode = fs_mode::write;
   char host[FSDEVICE_NAME_MAX];
-  to_ascii(pn.name, pn.length, host);
+  fsdevice_to_ascii(pn.name, pn.length, host);
   if (!fsdevice_name_is_safe(host)) return fs_fail(u, DOS_INVALID_FILE_NAME);
   const bool wildcard = std::strpbrk(host, "*?") != nullptr;
   if (wildcard && ch.mode != fs_mode::read) return fs_fail(u, DOS_INVALID_FILE_NAME);
@@ -300,9 +295,7 @@ int fsdevice_open(void *context, const char *name, int length, unsigned sa) {
   int result;
   if (name[0] == '$') {
     if (sa != LOAD_CHANNEL || ch.mode != fs_mode::read) return fs_fail(u, DOS_WRITE_FILE_OPEN);
-    char ascii[FSDEVICE_NAME_MAX];
-    to_ascii(pn.name, pn.length, ascii);
-    result = fsdevice_listing_open(u, ascii);
+    result = fsdevice_listing_open(u, pn.name, pn.length);
   } else {
     result = open_file(u, ch, sa, pn);
   }

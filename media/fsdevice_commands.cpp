@@ -31,12 +31,9 @@ struct command_parts {
 void command_split(const fs_unit &u, command_parts *c) {
   int n = u.command_length;
   while (n > 0 && u.command[n - 1] == CARRIAGE_RETURN) n--;
-  for (int i = 0; i < n; i++) {
-    c->petscii[i] = u.command[i];
-    c->ascii[i] = static_cast<char>(petscii_char_to_ascii(u.command[i], 0));
-  }
+  std::memcpy(c->petscii, u.command, static_cast<size_t>(n));
   c->petscii[n] = 0;
-  c->ascii[n] = 0;
+  fsdevice_to_ascii(c->petscii, static_cast<size_t>(n), c->ascii);
   const auto *pcolon = static_cast<const uint8_t *>(std::memchr(c->petscii, ':', n));
   c->cbm_name = pcolon ? pcolon + 1 : c->petscii + n;
   c->cbm_length = static_cast<size_t>(c->petscii + n - c->cbm_name);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/charset.h"
 #include "media/fsdevice.h"
 #include "media/serial_bus.h"
 
@@ -44,7 +45,7 @@ struct fs_channel {
   int eof;                           // the listing's last line has been made
   unsigned line_address;             // emulated address of the next listing line
   int type;                          // CBM file type
-  char pattern[FSDEVICE_NAME_MAX];   // wildcard part of a "$" name (ASCII)
+  char pattern[FSDEVICE_NAME_MAX];   // wildcard part of a "$" name (PETSCII)
 };
 
 struct fs_unit {
@@ -61,6 +62,12 @@ struct fs_unit {
 
 extern fs_unit fs_units[FSDEVICE_UNITS];
 
+// A PETSCII name of length bytes as a host name (out holds length + 1 bytes).
+inline void fsdevice_to_ascii(const uint8_t *name, size_t length, char *out) {
+  for (size_t i = 0; i < length; i++) out[i] = static_cast<char>(petscii_char_to_ascii(name[i], 0));
+  out[length] = 0;
+}
+
 inline fs_unit *fs_unit_of(void *context) { return static_cast<fs_unit *>(context); }
 // An error other than 0 and 73 blocks later errors until it is read or reset.
 inline bool fs_error_pending(const fs_unit &u) { return u.error != 0 && u.error != 73; }
@@ -69,8 +76,8 @@ inline bool fs_error_pending(const fs_unit &u) { return u.error != 0 && u.error 
 int fs_fail(fs_unit &u, int number);
 
 // fsdevice_listing.cpp: opens channel 0 as a listing of the parsed "$" name
-// (ASCII); the operation's result. The next listing byte.
-int fsdevice_listing_open(fs_unit &u, const char *name);
+// (PETSCII); the operation's result. The next listing byte.
+int fsdevice_listing_open(fs_unit &u, const uint8_t *name, size_t length);
 int fsdevice_listing_read(fs_unit &u, fs_channel &ch, uint8_t *byte);
 // The listing's match: the whole name against the pattern.
 bool fsdevice_pattern_match(const uint8_t *pattern, size_t pattern_length, const uint8_t *name,

@@ -157,8 +157,11 @@ bool fsdevice_pattern_match(const uint8_t *pattern, size_t pattern_length, const
   return n == name_length;
 }
 
-int fsdevice_listing_open(fs_unit &u, const char *name) {
+int fsdevice_listing_open(fs_unit &u, const uint8_t *cbm_name, size_t length) {
   fs_channel &ch = u.channels[0];
+  char name[FSDEVICE_NAME_MAX];
+  if (length >= sizeof name) length = sizeof name - 1;
+  fsdevice_to_ascii(cbm_name, length, name);
   if (ch.stream) std::fclose(ch.stream);
   if (ch.dir) closedir(ch.dir);
   ch.stream = nullptr;
@@ -170,7 +173,10 @@ int fsdevice_listing_open(fs_unit &u, const char *name) {
   if (std::strpbrk(tail, "*?") == nullptr) {
     std::snprintf(path, sizeof path, "%s", name);
   } else {
-    std::snprintf(ch.pattern, sizeof ch.pattern, "%s", tail);
+    // The pattern stays in PETSCII, as the names it is compared with.
+    const size_t from = static_cast<size_t>(tail - name);
+    std::memcpy(ch.pattern, cbm_name + from, length - from);
+    ch.pattern[length - from] = 0;
     if (slash) std::snprintf(path, sizeof path, "%.*s", static_cast<int>(slash - name), name);
   }
   const int unit_fd = fsdevice_unit_dir_open(u.unit);
