@@ -28,26 +28,12 @@ constexpr int TYPE_NONE = -1;
 constexpr unsigned LOAD_CHANNEL = 0;
 constexpr unsigned SAVE_CHANNEL = 1;
 
-int absent_read(void *, uint8_t *, unsigned) { return BUS_STATUS_NOT_PRESENT; }
-int absent_write(void *, uint8_t, unsigned) { return BUS_STATUS_NOT_PRESENT; }
-int absent_open(void *, const char *, int, unsigned) { return BUS_STATUS_NOT_PRESENT; }
-int absent_close(void *, unsigned) { return BUS_STATUS_NOT_PRESENT; }
-
 constexpr bus_device_ops fsdevice_ops = {
     .read = fsdevice_read,
     .write = fsdevice_write,
     .open = fsdevice_open,
     .close = fsdevice_close,
     .flush = fsdevice_flush,
-};
-
-// What the bus table holds for a unit after the device leaves it.
-constexpr bus_device_ops absent_ops = {
-    .read = absent_read,
-    .write = absent_write,
-    .open = absent_open,
-    .close = absent_close,
-    .flush = nullptr,
 };
 
 bool is_fs_unit(int unit) { return unit >= FSDEVICE_FIRST_UNIT && unit <= FSDEVICE_LAST_UNIT; }
@@ -249,12 +235,10 @@ int fsdevice_detach_unit(int unit) {
   fs_unit &u = fs_units[unit - FSDEVICE_FIRST_UNIT];
   if (!u.attached) return -1;
   for (fs_channel &ch : u.channels) channel_close(ch);
+  // The bus table keeps the operations until the unit is taken again; they
+  // answer "not present" meanwhile.
   bus_unit *b = bus_unit_get(unit);
-  if (b && b->context == &u) {
-    b->in_use = 0;
-    b->context = nullptr;
-    b->ops = absent_ops;
-  }
+  if (b && b->context == &u) b->in_use = 0;
   u.attached = 0;
   return 0;
 }
@@ -273,6 +257,7 @@ void fsdevice_set_error(int unit, int number) {
 }
 
 int fsdevice_open(void *context, const char *name, int length, unsigned sa) {
+  if (!fs_unit_of(context)->attached) return BUS_STATUS_NOT_PRESENT;
   fs_unit &u = *fs_unit_of(context);
   if (sa >= FSDEVICE_CHANNELS) return FSDEVICE_ERROR;
   fs_channel &ch = u.channels[sa];
@@ -305,6 +290,7 @@ int fsdevice_open(void *context, const char *name, int length, unsigned sa) {
 }
 
 int fsdevice_read(void *context, uint8_t *byte, unsigned sa) {
+  if (!fs_unit_of(context)->attached) return BUS_STATUS_NOT_PRESENT;
   fs_unit &u = *fs_unit_of(context);
   if (sa >= FSDEVICE_CHANNELS) return FSDEVICE_ERROR;
   if (sa == FSDEVICE_COMMAND_CHANNEL) return read_status(u, byte);
@@ -325,6 +311,7 @@ int fsdevice_read(void *context, uint8_t *byte, unsigned sa) {
 }
 
 int fsdevice_write(void *context, uint8_t byte, unsigned sa) {
+  if (!fs_unit_of(context)->attached) return BUS_STATUS_NOT_PRESENT;
   fs_unit &u = *fs_unit_of(context);
   if (sa >= FSDEVICE_CHANNELS) return FSDEVICE_ERROR;
   if (sa == FSDEVICE_COMMAND_CHANNEL) {
@@ -339,6 +326,7 @@ int fsdevice_write(void *context, uint8_t byte, unsigned sa) {
 }
 
 int fsdevice_close(void *context, unsigned sa) {
+  if (!fs_unit_of(context)->attached) return BUS_STATUS_NOT_PRESENT;
   fs_unit &u = *fs_unit_of(context);
   if (sa >= FSDEVICE_CHANNELS) return FSDEVICE_ERROR;
   if (sa == FSDEVICE_COMMAND_CHANNEL) {
@@ -354,7 +342,7 @@ int fsdevice_close(void *context, unsigned sa) {
 
 void fsdevice_flush(void *context, unsigned sa) {
   fs_unit &u = *fs_unit_of(context);
-  if (sa != FSDEVICE_COMMAND_CHANNEL || u.command_length == 0) return;
+  if (!u.attached || sa != FSDEVICE_COMMAND_CHANNEL || u.command_length == 0) return;
   fsdevice_execute_command(u);
   u.command_length = 0;
 }
