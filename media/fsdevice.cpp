@@ -268,6 +268,7 @@ int fsdevice_open(void *context, const char *name, int length, unsigned sa) {
       result = fsdevice_write(context, static_cast<uint8_t>(name[i]), sa);
     return result;
   }
+  channel_close(ch);  // a listing left open on the channel
   parsed_name pn;
   if (parse_name(name, length, &pn) != 0) return FSDEVICE_ERROR;
   ch.type = pn.type != TYPE_NONE ? pn.type : (sa <= SAVE_CHANNEL ? CBM_PRG : CBM_SEQ);
@@ -344,5 +345,4 @@ void fsdevice_flush(void *context, unsigned sa) {
   fs_unit &u = *fs_unit_of(context);
   if (!u.attached || sa != FSDEVICE_COMMAND_CHANNEL || u.command_length == 0) return;
   fsdevice_execute_command(u);
-  u.command_length = 0;
 }

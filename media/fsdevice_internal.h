@@ -75,8 +75,8 @@ inline bool fs_error_pending(const fs_unit &u) { return u.error != 0 && u.error 
 // a failing operation can end with it.
 int fs_fail(fs_unit &u, int number);
 
-// fsdevice_listing.cpp: opens channel 0 as a listing of the parsed "$" name
-// (PETSCII); the operation's result. The next listing byte.
+// fsdevice_listing.cpp: opens channel 0 (closed) as a listing of the parsed
+// "$" name (PETSCII); the operation's result. The next listing byte.
 int fsdevice_listing_open(fs_unit &u, const uint8_t *name, size_t length);
 int fsdevice_listing_read(fs_unit &u, fs_channel &ch, uint8_t *byte);
 // The listing's match: the whole name against the pattern.

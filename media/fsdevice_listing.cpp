@@ -162,10 +162,6 @@ int fsdevice_listing_open(fs_unit &u, const uint8_t *cbm_name, size_t length) {
   char name[FSDEVICE_NAME_MAX];
   if (length >= sizeof name) length = sizeof name - 1;
   fsdevice_to_ascii(cbm_name, length, name);
-  if (ch.stream) std::fclose(ch.stream);
-  if (ch.dir) closedir(ch.dir);
-  ch.stream = nullptr;
-  ch.dir = nullptr;
   const char *slash = std::strrchr(name, '/');
   const char *tail = slash ? slash + 1 : name;
   char path[FSDEVICE_PATH_MAX] = "";
