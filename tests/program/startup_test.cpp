@@ -413,7 +413,7 @@ TEST_F(ProgramTest, ALongValueSurvivesSaveAndLoadWithEveryOtherSetting) {
   const std::string dir = "/" + std::string(1099, 'd');  // 1,100 characters
   run_result r = run({"-mouse", "-joydev1", "2", "-fs8", dir}, "1 saveconfig\n1 quit 0\n");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  ASSERT_EQ(saved_line("FSDevice8Dir"), "FSDevice8Dir=\"" + dir + "\"");
+  ASSERT_EQ(saved_line("FSDevice8Dir"), "FSDevice8Dir=\"" + dir + "/\"");  // -fs8 adds the "/"
   // A setting that holds none comes back as an empty text.
   std::string first = read_file(rc_file());
   for (size_t at; (at = first.find("=\n")) != std::string::npos;) first.replace(at, 2, "=\"\"\n");
