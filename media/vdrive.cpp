@@ -20,39 +20,6 @@ namespace {
 constexpr int IMAGE_VERSION_MAJOR = 1;  // the newest header version this drive reads
 constexpr int IMAGE_VERSION_MINOR = 2;
 
-struct dos_error_row {
-  int number;
-  const char *text;
-};
-
-constexpr dos_error_row dos_error_table[] = {
-    {0, "OK"},
-    {1, "FILES SCRATCHED"},
-    {2, "SELECTED PARTITION"},
-    {3, "UNIMPLEMENTED"},
-    {26, "WRITE PROTECT ON"},
-    {30, "SYNTAX ERROR"},
-    {31, "SNERR INVALID COMMAND"},
-    {32, "SNERR LINE TOO LONG"},
-    {33, "SNERR INVAL FILE NAME"},
-    {34, "SNERR NO FILE NAME"},
-    {60, "WRITE FILE OPEN"},
-    {61, "FILE NOT OPEN"},
-    {62, "FILE NOT FOUND"},
-    {63, "FILE EXISTS"},
-    {64, "FILE TYPE MISMATCH"},
-    {65, "NO BLOCK"},
-    {66, "ILLEGAL TRACK OR SECTOR"},
-    {67, "ILLEGAL SYSTEM T OR S"},
-    {70, "NO CHANNEL"},
-    {72, "DISK FULL"},
-    {73, "VIRTUAL DRIVE EMULATION V2.2"},
-    {74, "DRIVE NOT READY"},
-    {77, "SELECTED PARTITION ILLEGAL"},
-    {80, "DIRECTORY NOT EMPTY"},
-    {81, "PERMISSION DENIED"},
-};
-
 struct geometry_row {
   int drive_type;
   int bam_track, bam_sector;
@@ -136,7 +103,7 @@ int vdrive_init(int unit, int mode_flags, vdrive_hook attach_hook, vdrive_hook d
   }
   drive->attach_hook = attach_hook;
   drive->detach_hook = detach_hook;
-  vdrive_set_error(drive, DOS_IDENTIFICATION, 0, 0);
+  vdrive_set_error(drive, DOS_VERSION, 0, 0);
   return 0;
 }
 
@@ -235,24 +202,18 @@ void vdrive_set_geometry(virtual_drive *drive, int drive_type) {
   }
 }
 
-const char *vdrive_error_text(int number) {
-  for (const dos_error_row &row : dos_error_table)
-    if (row.number == number) return row.text;
-  return "UNKNOWN ERROR NUMBER";
-}
-
 void vdrive_set_error(virtual_drive *drive, int number, int track, int sector) {
   if (number != 0 && drive->pending_error != 0) return;
   drive->pending_error = number;
   vdrive_channel &c = drive->channels[VDRIVE_COMMAND_CHANNEL];
   const int shown = number == DOS_FILES_SCRATCHED ? vdrive_scratch_count : number;
-  const int n = std::snprintf(reinterpret_cast<char *>(c.buffer), DISK_SECTOR_SIZE, "%02d,%s,%02d,%02d\r",
-                              shown, vdrive_error_text(number), track, sector);
+  const int n = dos_status_line(reinterpret_cast<char *>(c.buffer), DISK_SECTOR_SIZE, shown,
+                                dos_error_text(number), track, sector);
   c.position = 0;
-  c.length = (n < DISK_SECTOR_SIZE ? n : DISK_SECTOR_SIZE - 1) - 1;
+  c.length = n - 1;
   c.access = 0;
-  if (number != 0 && number != DOS_IDENTIFICATION)
-    log_info(vdrive_log(), "ERR = %02d, %s, %02d, %02d", shown, vdrive_error_text(number), track,
+  if (number != 0 && number != DOS_VERSION)
+    log_info(vdrive_log(), "ERR = %02d, %s, %02d, %02d", shown, dos_error_text(number), track,
              sector);
 }
 

@@ -4,7 +4,7 @@
 //
 // vdrive.cpp:          vdrive_init, vdrive_attach_image, vdrive_detach_image, vdrive_image_name,
 //                      vdrive_set_geometry, vdrive_set_error, vdrive_close_all,
-//                      vdrive_error_info_io, vdrive_error_text, vdrive_valid_block, vdrive_release,
+//                      vdrive_error_info_io, vdrive_valid_block, vdrive_release,
 //                      vdrive_block_first_seen
 // vdrive_bam.cpp:      bam_sectors_per_track, bam_allocate_sector, bam_free_sector, bam_clear,
 //                      bam_sector_is_free, vdrive_bam_read, vdrive_bam_write, vdrive_blocks_free,
@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "media/diskimage.h"
+#include "media/dos_errors.h"
 
 struct virtual_drive;
 
@@ -85,25 +86,6 @@ constexpr int VDRIVE_FAILED = 0x02;
 constexpr int VDRIVE_EOF = 0x40;
 constexpr int VDRIVE_NO_NAME = 0x80;
 constexpr uint8_t VDRIVE_EOF_BYTE = 199;
-
-// DOS status numbers.
-constexpr int DOS_OK = 0;
-constexpr int DOS_FILES_SCRATCHED = 1;
-constexpr int DOS_UNIMPLEMENTED = 3;
-constexpr int DOS_WRITE_PROTECT = 26;
-constexpr int DOS_SYNTAX_ERROR = 30;
-constexpr int DOS_INVALID_COMMAND = 31;
-constexpr int DOS_WRITE_FILE_OPEN = 60;
-constexpr int DOS_FILE_NOT_OPEN = 61;
-constexpr int DOS_FILE_NOT_FOUND = 62;
-constexpr int DOS_FILE_EXISTS = 63;
-constexpr int DOS_FILE_TYPE_MISMATCH = 64;
-constexpr int DOS_NO_BLOCK = 65;
-constexpr int DOS_ILLEGAL_TS = 66;
-constexpr int DOS_NO_CHANNEL = 70;
-constexpr int DOS_DISK_FULL = 72;
-constexpr int DOS_IDENTIFICATION = 73;
-constexpr int DOS_NOT_READY = 74;
 
 struct vdrive_channel {
   int mode;
@@ -176,8 +158,6 @@ void vdrive_set_error(virtual_drive *drive, int number, int track, int sector);
 void vdrive_close_all(virtual_drive *drive);
 // The error bytes of the attached image (flags DISK_ERROR_INFO_*).
 int vdrive_error_info_io(virtual_drive *drive, int flags);
-// The text of a DOS status number.
-const char *vdrive_error_text(int number);
 // The block lies in the image's geometry and tracks.
 bool vdrive_valid_block(const virtual_drive *drive, int track, int sector);
 

@@ -64,7 +64,7 @@ int open_for_reading(virtual_drive *drive, vdrive_channel *c, int track, int sec
   c->seen = block_alloc(VDRIVE_SEEN_BYTES);
   if (!vdrive_valid_block(drive, track, sector) || !vdrive_block_first_seen(drive, c->seen, track, sector) ||
       read_block(drive, c->buffer, track, sector) != 0) {
-    vdrive_set_error(drive, DOS_ILLEGAL_TS, track, sector);
+    vdrive_set_error(drive, DOS_ILLEGAL_TRACK_OR_SECTOR, track, sector);
     channel_free(c);
     return VDRIVE_FAILED;
   }
@@ -76,7 +76,7 @@ int open_for_reading(virtual_drive *drive, vdrive_channel *c, int track, int sec
 int open_for_writing(virtual_drive *drive, vdrive_channel *c, const char *raw_name, const char *name,
                      int name_length, int type, int access, int record_length) {
   if (drive->read_only) {
-    vdrive_set_error(drive, DOS_WRITE_PROTECT, 0, 0);
+    vdrive_set_error(drive, DOS_WRITE_PROTECT_ON, 0, 0);
     return VDRIVE_FAILED;
   }
   // A relative file is only whole with its record length.
@@ -121,7 +121,7 @@ int read_file_byte(virtual_drive *drive, vdrive_channel *c, uint8_t *byte) {
     const int t = b[0], s = b[1];
     // A link out of the image, or back to a block of the file, ends it.
     if (!vdrive_valid_block(drive, t, s) || !vdrive_block_first_seen(drive, c->seen, t, s)) {
-      vdrive_set_error(drive, DOS_ILLEGAL_TS, t, s);
+      vdrive_set_error(drive, DOS_ILLEGAL_TRACK_OR_SECTOR, t, s);
       b[0] = 0;
       b[1] = 0;
       *byte = VDRIVE_EOF_BYTE;
@@ -193,7 +193,7 @@ int write_side_sectors(virtual_drive *drive, vdrive_channel *c) {
 
 int close_written_file(virtual_drive *drive, vdrive_channel *c) {
   if (drive->read_only) {
-    vdrive_set_error(drive, DOS_WRITE_PROTECT, 0, 0);
+    vdrive_set_error(drive, DOS_WRITE_PROTECT_ON, 0, 0);
     return VDRIVE_FAILED;
   }
   if (vdrive_write_block(drive, c, c->position - 1) < 0 ||
@@ -310,7 +310,7 @@ int vdrive_open(void *context, const char *name, int length, unsigned secondary)
   if (ch != VDRIVE_COMMAND_CHANNEL && (name == nullptr || length <= 0 || *name == '\0'))
     return VDRIVE_NO_NAME;
   if (ch != VDRIVE_COMMAND_CHANNEL && drive->image_fd < 0 && name[0] != '#') {
-    vdrive_set_error(drive, DOS_NOT_READY, 18, 0);
+    vdrive_set_error(drive, DOS_DRIVE_NOT_READY, 18, 0);
     log_info(vdrive_log(), "Drive not ready.");
     return VDRIVE_FAILED;
   }
@@ -401,7 +401,7 @@ int vdrive_write(void *context, uint8_t byte, unsigned secondary) {
   const int ch = static_cast<int>(secondary & 0x0F);
   vdrive_channel *c = &drive->channels[ch];
   if (drive->read_only && ch != VDRIVE_COMMAND_CHANNEL) {
-    vdrive_set_error(drive, DOS_WRITE_PROTECT, 0, 0);
+    vdrive_set_error(drive, DOS_WRITE_PROTECT_ON, 0, 0);
     return VDRIVE_FAILED;
   }
   switch (c->mode) {
