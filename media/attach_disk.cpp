@@ -2,6 +2,7 @@
 // set up in file-system or image mode, and the hooks kept for them.
 #include "core/log.h"
 #include "media/attach.h"
+#include "media/fsdevice.h"
 #include "media/serial_bus.h"
 #include "media/vdrive.h"
 
@@ -17,8 +18,10 @@ unit_attach_hook detach_hooks[UNITS] = {};
 
 bool is_unit(int unit) { return unit >= FIRST_UNIT && unit < FIRST_UNIT + UNITS; }
 
-// Releases the unit's bus slot and sets its record up again in that mode.
+// Releases the unit's bus slot (the file-system device's too) and sets its
+// record up again in that mode.
 int setup_unit(int unit, int mode_flags) {
+  fsdevice_detach_unit(unit);
   bus_unit *u = bus_unit_get(unit);
   if (u) u->in_use = 0;
   const int i = unit - FIRST_UNIT;

@@ -38,6 +38,10 @@ constexpr bus_device_ops absent_ops = {
 
 bool is_drive_unit(int unit) { return unit >= FIRST_DRIVE_UNIT && unit <= LAST_DRIVE_UNIT; }
 
+// Units 8 to 11 hold a virtual drive over an image or the file-system device,
+// whose context is no virtual drive and which has no image.
+bool holds_virtual_drive(const bus_unit &u) { return u.ops.read == vdrive_read; }
+
 virtual_drive *drive_of(const bus_unit &u) { return static_cast<virtual_drive *>(u.context); }
 
 }  // namespace
@@ -108,7 +112,7 @@ int bus_unit_detach(int unit) {
     log_err(bus_serial_log, "Orphan device #%d.", unit);
     return -1;
   }
-  vdrive_detach_image(drive_of(u));
+  if (holds_virtual_drive(u)) vdrive_detach_image(drive_of(u));
   return 0;
 }
 
@@ -127,12 +131,13 @@ int bus_unit_attach_image(int mode_flags, int unit, const char *file_name) {
     log_err(bus_serial_log, "No device for #%d.", unit);
     return -1;
   }
-  if (!is_drive_unit(unit)) return -1;
+  if (!is_drive_unit(unit) || !holds_virtual_drive(bus_units[unit])) return -1;
   return vdrive_attach_image(drive_of(bus_units[unit]), file_name);
 }
 
 const char *bus_unit_image_name(int unit) {
-  if (!is_drive_unit(unit) || !bus_units[unit].in_use) return nullptr;
+  if (!is_drive_unit(unit) || !bus_units[unit].in_use || !holds_virtual_drive(bus_units[unit]))
+    return nullptr;
   return vdrive_image_name(drive_of(bus_units[unit]));
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/util.h"
+#include "media/fsdevice.h"
 #include "media/serial_bus.h"
 #include "media/zfile.h"
 
@@ -95,8 +96,11 @@ int vdrive_init(int unit, int mode_flags, vdrive_hook attach_hook, vdrive_hook d
   command.mode = CHANNEL_COMMAND;
   command.buffer = static_cast<uint8_t *>(mem_calloc(1, DISK_SECTOR_SIZE));
   if (mode_flags & VDRIVE_MODE_FS) {
-    // The file-system device takes the unit's place on the bus once it
-    // exists; until then a unit in that mode stays away from the bus.
+    // The file-system device takes the unit's place on the bus.
+    if (fsdevice_attach_unit(unit) != 0) {
+      log_err(vdrive_log(), "Could not initialize file system device emulation for device #%d.", unit);
+      return -1;
+    }
   } else if (bus_unit_attach(unit, drive, "1541 Disk Drive", vdrive_ops) != 0) {
     log_err(vdrive_log(), "Could not initialize virtual drive emulation for device #%d.", unit);
     return -1;

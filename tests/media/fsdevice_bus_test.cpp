@@ -176,11 +176,19 @@ TEST_F(FsDeviceTest, ListingIsABasicProgramWithLineLinks) {
   std::vector<std::string> entries(lines.begin() + 1, lines.end());
   std::sort(entries.begin(), entries.end(),
             [](const std::string &a, const std::string &b) { return a.substr(2) < b.substr(2); });
-  // A folder counts the blocks of its own size: 4096 bytes give 17.
+  // A folder counts the blocks of its own size (254 bytes a block, rounded
+  // up: 4096 bytes give 17), whatever size the file system gives folders.
   struct stat st;
   ASSERT_EQ(stat(in_unit("sub").c_str(), &st), 0);
-  ASSERT_EQ(st.st_size, 4096) << "a file system whose folders have another size";
-  const std::string sub_line("\0\0\x11\0   \"SUB\"              DIR  \0", 2 + 30);
+  const long blocks = (static_cast<long>(st.st_size) + 253) / 254;
+  ASSERT_LT(blocks, 1000);
+  const std::string pad(blocks < 10 ? 4 : blocks < 100 ? 3 : 2, ' ');
+  std::string sub_line("\0\0", 2);
+  sub_line += static_cast<char>(blocks & 0xFF);
+  sub_line += static_cast<char>(blocks >> 8);
+  sub_line += pad + "\"SUB\"              DIR";
+  sub_line += std::string(2 + 30 - 1 - sub_line.size(), ' ');  // every entry is 32 bytes
+  sub_line.push_back('\0');
   const std::string want[] = {
       std::string("\0\0\x02\0    \"PROG\"             PRG \0", 2 + 30) ,
       std::string("\0\0\x01\0    \"MY GAME\"          PRG \0", 2 + 30),

@@ -13,6 +13,7 @@
 
 #include "core/resources.h"
 #include "media/attach.h"
+#include "media/fsdevice.h"
 #include "media/serial_bus.h"
 #include "support/log_capture.h"
 #include "tests/media/vdrive_test_support.h"
@@ -184,21 +185,28 @@ TEST(VdriveAttach, TheAttachHookSeesTheBoundImageAndMayRefuseIt) {
   EXPECT_EQ(vdrive_image_name(&d.drive), nullptr);
 }
 
+// What holds the unit on the bus: the file-system device or the virtual drive.
+std::string holder(int unit) {
+  const bus_unit *u = bus_unit_get(unit);
+  return u->in_use && u->name ? u->name : "nothing";
+}
+
 TEST(UnitAttach, ImageModeForTheTimeAnImageIsAttached) {
+  const std::string fs = "1541 FS Drive", image = "1541 Disk Drive";
   LogCapture log;
   vdrive_test::Drive scratch;  // a folder for the image
   scratch.release();
   trel_test::write_file(scratch.file("u.d64"), blank_image(layout_1541));
   for (int unit = 8; unit <= 11; unit++) bus_unit_get(unit)->in_use = 0;
   unit_attach_setup_all();
-  EXPECT_EQ(bus_unit_get(8)->in_use, 0) << "file-system mode by default";
+  EXPECT_EQ(holder(8), fs) << "file-system mode by default";
   ASSERT_EQ(unit_attach_disk(8, scratch.file("u.d64").c_str()), 0) << log.text();
-  EXPECT_EQ(bus_unit_get(8)->in_use, 1);
+  EXPECT_EQ(holder(8), image);
   EXPECT_STREQ(bus_unit_image_name(8), scratch.file("u.d64").c_str());
   unit_detach_disk(8);
-  EXPECT_EQ(bus_unit_get(8)->in_use, 0);
+  EXPECT_EQ(holder(8), fs);
   EXPECT_EQ(unit_attach_disk(9, scratch.file("none.d64").c_str()), -1);
-  EXPECT_EQ(bus_unit_get(9)->in_use, 0) << "back in the mode of its setting";
+  EXPECT_EQ(holder(9), fs) << "back in the mode of its setting";
   for (int unit = 8; unit <= 11; unit++) {
     virtual_drive *drive = unit_attach_drive(unit);
     ASSERT_NE(drive, nullptr);
@@ -211,17 +219,20 @@ TEST(UnitAttach, ImageModeForTheTimeAnImageIsAttached) {
   resource_registry_init("C64");
   ASSERT_EQ(unit_attach_register_resources(), 0);
   ASSERT_EQ(resource_assign_int("FileSystemDevice9", 0), 0);
-  EXPECT_EQ(bus_unit_get(9)->in_use, 1) << "image mode, empty";
+  EXPECT_EQ(holder(9), image) << "image mode, empty";
   ASSERT_EQ(unit_attach_disk(8, scratch.file("u.d64").c_str()), 0);
   ASSERT_EQ(resource_assign_int("FileSystemDevice8", 0), 0);
   ASSERT_EQ(resource_assign_int("FileSystemDevice8", 1), 0);
   EXPECT_STREQ(bus_unit_image_name(8), scratch.file("u.d64").c_str());
   unit_detach_disk(-1);
-  EXPECT_EQ(bus_unit_get(8)->in_use, 0);
-  EXPECT_EQ(bus_unit_get(9)->in_use, 1);
+  EXPECT_EQ(holder(8), fs);
+  EXPECT_EQ(holder(9), image);
   ASSERT_EQ(resource_assign_int("FileSystemDevice9", 1), 0);
-  EXPECT_EQ(bus_unit_get(9)->in_use, 0);
-  for (int unit = 8; unit <= 11; unit++) bus_unit_get(unit)->in_use = 0;
+  EXPECT_EQ(holder(9), fs);
+  for (int unit = 8; unit <= 11; unit++) {
+    fsdevice_detach_unit(unit);
+    bus_unit_get(unit)->in_use = 0;
+  }
 }
 
 }  // namespace

@@ -292,13 +292,14 @@ TEST_F(MachineTest, BootsWithTheFreeRoms) {
   EXPECT_EQ(screen_line(typed, command + 1), "HI") << typed;
 }
 
-// With the serial traps in the Kernal and no device on unit 8, the trap
+// With the serial traps in the Kernal and no device on a unit (12: units 8
+// to 11 always hold a virtual drive or the file-system device), the trap
 // answers the LISTEN with "not present" and the Kernal says so.
 TEST_F(MachineTest, LoadFromAnEmptyUnitIsDeviceNotPresent) {
   PREPARE_OR_SKIP(original_roms);
-  ASSERT_EQ(run("150 type LOAD\"X\",8\\n\n400 screen s.txt\n400 quit 0\n"), 0) << stderr_text();
+  ASSERT_EQ(run("150 type LOAD\"X\",12\\n\n400 screen s.txt\n400 quit 0\n"), 0) << stderr_text();
   const std::string s = text("s.txt");
-  const int command = line_with(s, "LOAD\"X\",8");
+  const int command = line_with(s, "LOAD\"X\",12");
   ASSERT_GE(command, 0) << s;
   EXPECT_EQ(screen_line(s, command + 2), "SEARCHING FOR X") << s;
   EXPECT_EQ(screen_line(s, command + 3), "?DEVICE NOT PRESENT  ERROR") << s;

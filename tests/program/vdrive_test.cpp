@@ -167,6 +167,42 @@ TEST_F(VdriveProgram, ListsLoadsAndSavesOnAnImageMadeByCc1541) {
   EXPECT_EQ(saved, hello_prg) << read_file(dir_.file("stdout"));
 }
 
+// With -fs8 a host folder is drive 8: a program saved there lands in a P00
+// file, the folder lists, and the program loads back.
+TEST_F(VdriveProgram, HostFolderAsDrive8) {
+  fs::create_directory(dir_.file("folder"));
+  write_file(dir_.file("script"), std::to_string(BOOT_FRAMES) + " type 10 PRINT 42\\n\n"
+                                  "200 type SAVE\"HELLO WORLD-1\",8\\n\n"
+                                  "300 type NEW\\n\n"
+                                  "320 type LOAD\"$\",8\\n\n"
+                                  "420 type LIST\\n\n"
+                                  "500 screen list.txt\n"
+                                  "500 type LOAD\"HELLO WORLD-1\",8\\n\n"
+                                  "600 type LIST\\n\n"
+                                  "700 screen load.txt\n"
+                                  "700 quit 0\n");
+  ASSERT_EQ(spawn({exe_, "-fs8", "folder"}, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")}), 0)
+      << read_file(dir_.file("stderr"));
+  const std::string p00 = dir_.file("folder/HLLWRLD1.P00");
+  ASSERT_TRUE(fs::exists(p00)) << log_text();
+  const std::string file = read_file(p00);
+  ASSERT_GE(file.size(), 26u);
+  EXPECT_EQ(file.substr(0, 8), std::string("C64File\0", 8));
+  EXPECT_EQ(file.substr(8, 13), "HELLO WORLD-1");
+  const std::vector<std::string> listing = after(screen("list.txt"), "LIST");
+  ASSERT_FALSE(listing.empty()) << read_file(dir_.file("list.txt"));
+  bool listed = false;
+  for (const std::string &line : listing) listed |= line.find("\"HELLO WORLD-1\"") != std::string::npos;
+  EXPECT_TRUE(listed) << read_file(dir_.file("list.txt"));
+  // The last LIST on the screen lists the loaded program.
+  const std::vector<std::string> loaded = screen("load.txt");
+  size_t last_list = 0;
+  for (size_t i = 0; i < loaded.size(); i++)
+    if (loaded[i] == "LIST") last_list = i;
+  ASSERT_LT(last_list + 2, loaded.size());
+  EXPECT_EQ(loaded[last_list + 2], "10 PRINT 42") << read_file(dir_.file("load.txt"));  // after LIST's empty line
+}
+
 TEST_F(VdriveProgram, ListsTheTestDisk) {
   const std::string image = trel_test::testdata_path("images/d64/testdisk.d64");
   TREL_REQUIRE_TESTDATA(image);
