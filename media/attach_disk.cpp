@@ -2,6 +2,7 @@
 // set up in file-system or image mode, and the hooks kept for them.
 #include "core/log.h"
 #include "media/attach.h"
+#include "media/fliplist.h"
 #include "media/fsdevice.h"
 #include "media/serial_bus.h"
 #include "media/vdrive.h"
@@ -45,6 +46,7 @@ int unit_attach_disk(int unit, const char *file_name) {
     unit_detach_disk(unit);
     return -1;
   }
+  fliplist_note_attached(unit, file_name);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "c64/maincpu.h"
 #include "core/log.h"
 #include "core/resources.h"
+#include "media/fliplist.h"
 #include "platform/keyboard_c64.h"
 
 namespace {
@@ -25,6 +26,14 @@ void run_restore_press(int32_t) { c64_set_restore_nmi(1); }
 void run_restore_release(int32_t) { c64_set_restore_nmi(0); }
 
 void run_warp(int32_t) { resource_flip("WarpMode", nullptr); }
+
+void run_flip_next(int32_t) { fliplist_attach_next(1); }
+
+void run_flip_previous(int32_t) { fliplist_attach_next(0); }
+
+void run_flip_add(int32_t) { fliplist_add_current(); }
+
+void run_flip_remove(int32_t) { fliplist_remove_current(-1, 0); }
 
 void run_freeze(int32_t) {
   if (special_key_callback) special_key_callback();
@@ -47,10 +56,10 @@ command_row commands[] = {
     {KBD_CMD_RESTORE_RELEASE, run_restore_release, nullptr, false},
     {KBD_CMD_WARP, run_warp, nullptr, false},
     {KBD_CMD_FREEZE, run_freeze, nullptr, false},
-    {KBD_CMD_FLIP_NEXT, nullptr, "The flip list", false},
-    {KBD_CMD_FLIP_PREVIOUS, nullptr, "The flip list", false},
-    {KBD_CMD_FLIP_ADD, nullptr, "The flip list", false},
-    {KBD_CMD_FLIP_REMOVE, nullptr, "The flip list", false},
+    {KBD_CMD_FLIP_NEXT, run_flip_next, nullptr, false},
+    {KBD_CMD_FLIP_PREVIOUS, run_flip_previous, nullptr, false},
+    {KBD_CMD_FLIP_ADD, run_flip_add, nullptr, false},
+    {KBD_CMD_FLIP_REMOVE, run_flip_remove, nullptr, false},
 };
 
 void run_one(const keyboard_queued &q) {

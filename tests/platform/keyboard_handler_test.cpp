@@ -233,7 +233,7 @@ TEST_F(KeyboardHandler, CommandsRunInOrderAndEmptyTheQueue) {
   const std::string menu = "The menu is not available yet (keyboard command 0).";
   EXPECT_EQ(text.find(menu), text.rfind(menu)) << text;
   EXPECT_NE(text.find(menu), std::string::npos) << text;
-  EXPECT_NE(text.find("The flip list is not available yet (keyboard command 7)."), std::string::npos) << text;
+  EXPECT_EQ(text.find("keyboard command 7"), std::string::npos) << "the fliplist runs: " << text;
   keyboard_set_special_key_callback(nullptr);
   maincpu_int_lines.pending = 0;
 }
