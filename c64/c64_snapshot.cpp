@@ -29,6 +29,7 @@
 #include "core/snapshot.h"
 #include "core/util.h"
 #include "drive/drive.h"
+#include "media/attach.h"
 #include "sound/sid/sid.h"
 #include "vicii/vicii_draw.h"
 
@@ -43,6 +44,14 @@ const char *const required_modules[] = {"MAINCPU", "C64MEM", "CIA1", "CIA2", "SI
 
 log_handle machine_log() { return c64_log == LOG_NONE ? LOG_MAIN : c64_log; }
 
+// The image-name modules start at unit 10 while the hardware-level drives
+// run: their own modules carry units 8 and 9 then.
+int image_modules_first_unit() { return drive_is_enabled(0) || drive_is_enabled(1) ? 10 : 8; }
+
+int image_modules_load(snap_file *file) {
+  return unit_attach_snapshot_read(file, image_modules_first_unit());
+}
+
 int write_modules(snap_file *file, int save_roms, int save_disks) {
   drive_catch_up_all(maincpu_clock);
   if (maincpu_snapshot_save(file) < 0) return -1;
@@ -50,6 +59,7 @@ int write_modules(snap_file *file, int save_roms, int save_disks) {
   if (expansion_snapshot_save(file) < 0) return -1;
   if (cia1_snapshot_save(file) < 0 || cia2_snapshot_save(file) < 0) return -1;
   if (sid_snapshot_save(file) < 0) return -1;
+  if (unit_attach_snapshot_write(file, image_modules_first_unit()) < 0) return -1;
   if (drive_snapshot_save(file, save_disks, save_roms) < 0) return -1;
   if (vicii_snapshot_save(file) < 0) return -1;
   return 0;
@@ -65,6 +75,7 @@ const module_reader readers[] = {
     {"cartridge", expansion_snapshot_load},
     {"CIA1", cia1_snapshot_load},       {"CIA2", cia2_snapshot_load},
     {"SID", sid_snapshot_load},         {"DRIVE", drive_snapshot_load},
+    {"VDRIVEIMAGE", image_modules_load},
     {"VIC-II", vicii_snapshot_load},
 };
 

@@ -4,8 +4,10 @@
 // attach_settings.cpp: unit_attach_register_resources, unit_attach_fs_device
 // attach_disk.cpp:     unit_attach_disk, unit_detach_disk, unit_attach_set_hooks,
 //                      unit_attach_setup_all, unit_attach_mode_changed, unit_attach_drive
+// attach_snapshot.cpp: unit_attach_snapshot_write, unit_attach_snapshot_read
 #pragma once
 
+struct snap_file;
 struct virtual_drive;
 
 // Called with the unit's virtual drive when a disk image is attached to it
@@ -19,6 +21,7 @@ int unit_attach_register_resources();
 int unit_attach_fs_device(int unit);
 // Attaches a disk image to the unit's virtual drive, switching the unit to
 // image mode; 0, or -1 (logged; the unit returns to the mode of its setting).
+// An attached image is noted for the fliplist.
 int unit_attach_disk(int unit, const char *file_name);
 // Detaches the image of unit 8 to 11 (a negative unit: all four); the unit
 // returns to the mode of its setting.
@@ -32,3 +35,9 @@ void unit_attach_setup_all();
 void unit_attach_mode_changed(int unit);
 // The virtual drive of unit 8 to 11, or nullptr.
 virtual_drive *unit_attach_drive(int unit);
+// Writes a module "VDRIVEIMAGE<unit>" naming the image of each unit from the
+// first unit to 11 that has one; 0, or -1 when a module cannot be written.
+int unit_attach_snapshot_write(snap_file *file, int first_unit);
+// Reads the modules "VDRIVEIMAGE<unit>" from the first unit to 11 and says in
+// the log which image each unit used; nothing is restored or attached. 0.
+int unit_attach_snapshot_read(snap_file *file, int first_unit);
