@@ -16,6 +16,7 @@
 // vdrive_command.cpp:  vdrive_exec_dos_command, vdrive_copy_command, vdrive_rename_command,
 //                      vdrive_initialize, vdrive_memory_command
 // vdrive_command_block.cpp: vdrive_block_command
+// vdrive_command_disk.cpp:  vdrive_validate, vdrive_new_disk
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -225,3 +226,10 @@ int vdrive_memory_command();
 // B-R, B-W, B-A, B-F and B-P (letter), with the terminated text of their
 // numbers.
 int vdrive_block_command(virtual_drive *drive, char letter, const char *text);
+// Rebuilds the BAM from the directory and the files' chains, scratching
+// unclosed files: 0, or the DOS number of the failure (the BAM is left as
+// it was).
+int vdrive_validate(virtual_drive *drive);
+// A new header (name up to a comma, id or nullptr) and an empty directory,
+// then validate: 0 or a DOS number.
+int vdrive_new_disk(virtual_drive *drive, const char *name, const char *id);

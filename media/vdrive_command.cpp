@@ -212,6 +212,14 @@ int vdrive_exec_dos_command(virtual_drive *drive, const uint8_t *command, int le
     case 'M':
       if (has_minus) result = vdrive_memory_command();
       break;
+    case 'N':
+      if (cmd.colon) {
+        const char *comma = std::strchr(cmd.colon, ',');
+        result = vdrive_new_disk(drive, cmd.colon + 1, comma ? comma + 1 : nullptr);
+      } else {
+        result = vdrive_new_disk(drive, nullptr, nullptr);
+      }
+      break;
     case 'P':
       result = DOS_OK;
       break;
@@ -224,6 +232,9 @@ int vdrive_exec_dos_command(virtual_drive *drive, const uint8_t *command, int le
       break;
     case 'U':
       result = user_command(drive, cmd);
+      break;
+    case 'V':
+      result = vdrive_validate(drive);
       break;
     default:
       break;

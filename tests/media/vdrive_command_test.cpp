@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ class CommandDrive : public Drive {
     return vdrive_dir_find_file(&drive, name.data(), static_cast<int>(name.size())) != nullptr;
   }
   int free_blocks() const { return vdrive_blocks_free(&drive); }
+  // Changes the entry of the file in the directory sector on the image.
+  void edit_entry(const std::string &name, int field, uint8_t value) {
+    ASSERT_NE(vdrive_dir_find_file(&drive, name.data(), static_cast<int>(name.size())), nullptr);
+    drive.dir_buffer[drive.dir_slot * DIR_ENTRY_SIZE + field] = value;
+    ASSERT_EQ(disk_image_write_sector(drive.image_fd, drive.drive_type, drive.dir_buffer,
+                                      drive.dir_cur_track, drive.dir_cur_sector, 1, 0, 8),
+              0);
+  }
   bool is_free(int track, int sector) const {
     return bam_sector_is_free(drive.drive_type, drive.bam, track, sector) != 0;
   }
@@ -313,6 +322,125 @@ TEST(VdriveCommand, BlockAllocateAndFree) {
   // The BAM copy reaches the image with the next BAM write only.
   vdrive_bam_read(&d.drive);
   EXPECT_EQ(d.free_blocks(), empty);
+}
+
+TEST(VdriveCommand, ValidateRebuildsTheBam) {
+  CommandDrive d;
+  const int empty = d.free_blocks();
+  ASSERT_EQ(d.save("KEEP", std::string(600, 'k')), 0);
+  ASSERT_EQ(d.save("OPEN", std::string(300, 'o')), 0);
+  d.edit_entry("OPEN", DIR_TYPE, FILE_TYPE_PRG);  // not closed
+  EXPECT_EQ(d.command("B-A 0 1 0"), "00,OK,00,00\r");
+  EXPECT_EQ(d.command("B-F 0 17 0"), "00,OK,00,00\r");  // a block of KEEP
+  EXPECT_EQ(d.command("V"), "00,OK,00,00\r");
+  EXPECT_EQ(d.free_blocks(), empty - 3);
+  EXPECT_FALSE(d.is_free(17, 0));
+  EXPECT_TRUE(d.is_free(1, 0));
+  EXPECT_FALSE(d.exists("OPEN"));
+  EXPECT_EQ(d.load("KEEP"), std::string(600, 'k'));
+  vdrive_bam_read(&d.drive);
+  EXPECT_EQ(d.free_blocks(), empty - 3);
+}
+
+TEST(VdriveCommand, ValidateFailsOnABadChainAndKeepsTheBam) {
+  const struct {
+    int first_track, first_sector;
+    const char *status;
+  } cases[] = {
+      {18, 1, "65,NO BLOCK,18,01\r"},  // runs into the directory
+      {99, 0, "66,ILLEGAL TRACK OR SECTOR,99,00\r"},
+      {1, 21, "66,ILLEGAL TRACK OR SECTOR,01,21\r"},
+  };
+  for (const auto &c : cases) {
+    CommandDrive d;
+    ASSERT_EQ(d.save("A", "a"), 0);
+    ASSERT_EQ(d.save("B", "b"), 0);
+    d.edit_entry("B", DIR_FIRST_TRACK, static_cast<uint8_t>(c.first_track));
+    d.edit_entry("B", DIR_FIRST_SECTOR, static_cast<uint8_t>(c.first_sector));
+    uint8_t before[VDRIVE_BAM_SIZE];
+    vdrive_bam_read(&d.drive);
+    std::memcpy(before, d.drive.bam, sizeof before);
+    EXPECT_EQ(d.command("V"), c.status);
+    EXPECT_EQ(std::memcmp(before, d.drive.bam, sizeof before), 0);
+  }
+}
+
+TEST(VdriveCommand, NewDiskEmptiesTheDirectory) {
+  CommandDrive d;
+  const int empty = d.free_blocks();
+  ASSERT_EQ(d.save("A", std::string(2000, 'a')), 0);
+  EXPECT_EQ(d.command("N:FRESH DISK,XY"), "00,OK,00,00\r");
+  EXPECT_FALSE(d.exists("A"));
+  EXPECT_EQ(d.free_blocks(), empty);
+  const std::string image = trel_test::read_file(d.file("disk.d64"));
+  const std::string bam = image.substr(vdrive_test::sector_offset(DISK_DRIVE_1541, 18, 0), 256);
+  EXPECT_EQ(bam.substr(144, 27), std::string("FRESH DISK") + std::string(8, '\xa0') + "XY" +
+                                     std::string(1, '\xa0') + "2A" + std::string(4, '\xa0'));
+  EXPECT_EQ(bam.substr(0, 4), std::string("\x12\x01\x41\x00", 4));
+  // Without an id the id field stays padded.
+  EXPECT_EQ(d.command("N:OTHER"), "00,OK,00,00\r");
+  const std::string again = trel_test::read_file(d.file("disk.d64"));
+  EXPECT_EQ(again.substr(vdrive_test::sector_offset(DISK_DRIVE_1541, 18, 0) + 162, 2),
+            std::string(2, '\xa0'));
+}
+
+TEST(VdriveCommand, NewDiskOfEveryLayoutMatchesABlankDisk) {
+  const struct {
+    const vdrive_test::blank_layout *layout;
+    const char *file;
+    int bam_sectors, free_blocks;
+    bool same_bam;  // a blank 1571 keeps all of track 53 used, validate only 53/0
+  } cases[] = {
+      {&layout_1541, "a.d64", 1, 664, true},
+      {&vdrive_test::layout_1571, "a.d71", 2, 1328, false},
+      {&vdrive_test::layout_1581, "a.d81", 3, 3160, true},
+  };
+  for (const auto &c : cases) {
+    Drive d;
+    const std::string blank = blank_image(*c.layout);
+    ASSERT_EQ(d.attach(blank, c.file), 0);
+    ASSERT_EQ(d.save("A", std::string(3000, 'a')), 0);
+    ASSERT_EQ(d.save("B", "b"), 0);
+    const std::string command = "N:TEST DISK,ID";
+    EXPECT_EQ(vdrive_exec_dos_command(&d.drive, reinterpret_cast<const uint8_t *>(command.data()),
+                                      static_cast<int>(command.size())),
+              DOS_OK)
+        << c.file;
+    EXPECT_EQ(vdrive_blocks_free(&d.drive), c.free_blocks) << c.file;
+    EXPECT_EQ(d.load("A"), "<not opened>") << c.file;
+    const std::string image = trel_test::read_file(d.file(c.file));
+    const size_t bam = vdrive_test::sector_offset(c.layout->drive_type, c.layout->bam_track, 0);
+    const size_t n = static_cast<size_t>(c.bam_sectors) * DISK_SECTOR_SIZE;
+    if (c.same_bam) {
+      EXPECT_EQ(image.substr(bam, n), blank.substr(bam, n)) << c.file;
+    }
+    const size_t dir = vdrive_test::sector_offset(c.layout->drive_type, c.layout->bam_track,
+                                                  d.drive.dir_sector);
+    EXPECT_EQ(image.substr(dir, DISK_SECTOR_SIZE), blank.substr(dir, DISK_SECTOR_SIZE)) << c.file;
+  }
+}
+
+TEST(VdriveCommand, NewDiskAndValidateRefusals) {
+  const struct {
+    const char *command, *status;
+    bool read_only, attached;
+  } cases[] = {
+      {"N", "30,SYNTAX ERROR,00,00\r", false, true},
+      {"N:", "30,SYNTAX ERROR,00,00\r", false, true},
+      {"N:X,ID", "26,WRITE PROTECT ON,00,00\r", true, true},
+      {"V", "26,WRITE PROTECT ON,00,00\r", true, true},
+      {"N:X,ID", "74,DRIVE NOT READY,00,00\r", false, false},
+  };
+  for (const auto &c : cases) {
+    CommandDrive d;
+    ASSERT_EQ(d.save("A", "keep"), 0);
+    if (!c.attached) vdrive_detach_image(&d.drive);
+    d.drive.read_only = c.read_only;
+    EXPECT_EQ(d.command(c.command), c.status) << c.command;
+    if (c.attached) {
+      EXPECT_EQ(d.load("A"), "keep") << c.command;
+    }
+  }
 }
 
 }  // namespace
