@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int COMMAND_MAX = 128;        // longer commands are refused
-constexpr int SCRATCH_TRACK = 1;        // the track field of a scratch status
-constexpr int BLOCK_PARAMETERS = 3;     // "B-R" is followed by its parameters
-constexpr int USER_PARAMETERS = 2;      // "U1" is followed by its parameters
+constexpr int COMMAND_MAX = 128;     // longer commands are refused
+constexpr int SCRATCH_TRACK = 1;     // the track field of a scratch status
+constexpr int BLOCK_PARAMETERS = 3;  // "B-R" is followed by its parameters
+constexpr int USER_PARAMETERS = 2;   // "U1" is followed by its parameters
 constexpr int COPY_SOURCE = 0;
 constexpr int COPY_DESTINATION = 1;
 
@@ -24,7 +24,7 @@ constexpr int USER_SELECTOR_MASK = 0x0F;
 
 // The command text handed to one command.
 struct command_text {
-  const char *text;   // the whole command, terminated
+  const char *text;  // the whole command, terminated
   int length;
   const char *colon;  // the first ':', or nullptr
   int colon_length;   // from the colon to the end (0 without one)
@@ -42,14 +42,16 @@ int parse_cut_name(const char *text, int length, char *name, int *name_length, i
 
 // The text after the first ':' of [begin, end), or begin without one.
 const char *after_own_colon(const char *begin, const char *end) {
-  const char *p = static_cast<const char *>(std::memchr(begin, ':', static_cast<size_t>(end - begin)));
+  const char *p =
+      static_cast<const char *>(std::memchr(begin, ':', static_cast<size_t>(end - begin)));
   return p ? p + 1 : begin;
 }
 
 int scratch_command(virtual_drive *drive, const command_text &cmd) {
   char name[VDRIVE_COMMAND_SIZE];
   int length = 0, type = 0;
-  if (cmd.colon == nullptr || parse_cut_name(cmd.colon, cmd.colon_length, name, &length, &type) != 0) {
+  if (cmd.colon == nullptr ||
+      parse_cut_name(cmd.colon, cmd.colon_length, name, &length, &type) != 0) {
     vdrive_set_error(drive, DOS_NO_FILE_NAME, 0, 0);
     return DOS_NO_FILE_NAME;
   }
@@ -84,8 +86,9 @@ int scratch_command(virtual_drive *drive, const command_text &cmd) {
 int user_command(virtual_drive *drive, const command_text &cmd) {
   const char selector = cmd.text[1];
   if (selector == '0') return DOS_OK;
-  const char *parameters = cmd.colon ? cmd.colon + 1
-                                     : cmd.text + (cmd.length < USER_PARAMETERS ? cmd.length : USER_PARAMETERS);
+  const char *parameters =
+      cmd.colon ? cmd.colon + 1
+                : cmd.text + (cmd.length < USER_PARAMETERS ? cmd.length : USER_PARAMETERS);
   switch ((selector - 1) & USER_SELECTOR_MASK) {
     case USER_BLOCK_READ:
       return vdrive_block_command(drive, 'R', parameters);
@@ -116,15 +119,17 @@ int copy_bytes(virtual_drive *drive) {
 
 int vdrive_copy_command(virtual_drive *drive, const char *text, int length) {
   const char *end = text + length;
-  const char *equals = text ? static_cast<const char *>(std::memchr(text, '=', static_cast<size_t>(length)))
-                            : nullptr;
+  const char *equals =
+      text ? static_cast<const char *>(std::memchr(text, '=', static_cast<size_t>(length)))
+           : nullptr;
   if (text == nullptr || *text != ':' || equals == nullptr) return DOS_SYNTAX_ERROR;
   const char *destination = after_own_colon(text + 1, equals);
   if (vdrive_open(drive, destination, static_cast<int>(equals - destination), COPY_DESTINATION) !=
       VDRIVE_OK)
     return DOS_FILE_EXISTS;
   for (const char *source = equals + 1; source <= end;) {
-    const char *comma = static_cast<const char *>(std::memchr(source, ',', static_cast<size_t>(end - source)));
+    const char *comma =
+        static_cast<const char *>(std::memchr(source, ',', static_cast<size_t>(end - source)));
     const char *source_end = comma ? comma : end;
     const char *name = after_own_colon(source, source_end);
     if (vdrive_open(drive, name, static_cast<int>(source_end - name), COPY_SOURCE) != VDRIVE_OK) {
@@ -144,15 +149,16 @@ int vdrive_copy_command(virtual_drive *drive, const char *text, int length) {
 }
 
 int vdrive_rename_command(virtual_drive *drive, const char *text, int length) {
-  const char *equals = text ? static_cast<const char *>(std::memchr(text, '=', static_cast<size_t>(length)))
-                            : nullptr;
+  const char *equals =
+      text ? static_cast<const char *>(std::memchr(text, '=', static_cast<size_t>(length)))
+           : nullptr;
   if (text == nullptr || *text != ':' || equals == nullptr) return DOS_SYNTAX_ERROR;
   char new_name[VDRIVE_COMMAND_SIZE], old_name[VDRIVE_COMMAND_SIZE];
   int new_length = 0, new_type = 0, old_length = 0, old_type = 0;
-  // Each name is parsed on its own; an empty one is malformed.
-  if (parse_cut_name(text, static_cast<int>(equals - text), new_name, &new_length, &new_type) != 0 ||
-      parse_cut_name(equals + 1, static_cast<int>(text + length - equals - 1), old_name, &old_length,
-                     &old_type) != 0)
+  // Each name is parsed on its own, as OPEN parses it.
+  const int before = static_cast<int>(equals - text), after = length - before - 1;
+  if (parse_cut_name(text, before, new_name, &new_length, &new_type) != 0 ||
+      parse_cut_name(equals + 1, after, old_name, &old_length, &old_type) != 0)
     return DOS_SYNTAX_ERROR;
   if (drive->read_only) return DOS_WRITE_PROTECT_ON;
   vdrive_dir_find_first(drive, reinterpret_cast<const uint8_t *>(new_name), new_length, new_type);
@@ -192,7 +198,8 @@ int vdrive_exec_dos_command(virtual_drive *drive, const uint8_t *command, int le
   // A command sent with PRINT# ends with a carriage return that is not part of it.
   if (text[n - 1] == '\r') n--;
   text[n] = '\0';
-  command_text cmd = {.text = text, .length = n, .colon = std::strchr(text, ':'), .colon_length = 0};
+  command_text cmd = {
+      .text = text, .length = n, .colon = std::strchr(text, ':'), .colon_length = 0};
   if (cmd.colon) cmd.colon_length = static_cast<int>(text + n - cmd.colon);
   const bool has_minus = std::strchr(text, '-') != nullptr;
 
@@ -201,7 +208,8 @@ int vdrive_exec_dos_command(virtual_drive *drive, const uint8_t *command, int le
   switch (text[0]) {
     case 'B':
       if (text[1] == '-' && n > 2)
-        result = vdrive_block_command(drive, text[2], cmd.colon ? cmd.colon + 1 : text + BLOCK_PARAMETERS);
+        result = vdrive_block_command(drive, text[2],
+                                      cmd.colon ? cmd.colon + 1 : text + BLOCK_PARAMETERS);
       break;
     case 'C':
       result = vdrive_copy_command(drive, cmd.colon, cmd.colon_length);

@@ -59,11 +59,12 @@ int block_transfer(virtual_drive *drive, char letter, const block_numbers &n) {
   const int track = n.value[2], sector = n.value[3];
   if (letter == 'W' && drive->read_only) return DOS_WRITE_PROTECT_ON;
   if (!vdrive_valid_block(drive, track, sector)) return DOS_DRIVE_NOT_READY;
-  const int rc = letter == 'R'
-                     ? disk_image_read_sector(drive->image_fd, drive->drive_type, c->buffer, track,
-                                              sector, drive->plain_image, drive->is_gcr, drive->unit)
-                     : disk_image_write_sector(drive->image_fd, drive->drive_type, c->buffer, track,
-                                               sector, drive->plain_image, drive->is_gcr, drive->unit);
+  const int rc =
+      letter == 'R'
+          ? disk_image_read_sector(drive->image_fd, drive->drive_type, c->buffer, track, sector,
+                                   drive->plain_image, drive->is_gcr, drive->unit)
+          : disk_image_write_sector(drive->image_fd, drive->drive_type, c->buffer, track, sector,
+                                    drive->plain_image, drive->is_gcr, drive->unit);
   if (rc != 0) return DOS_DRIVE_NOT_READY;
   c->position = 0;
   return DOS_OK;

@@ -10,14 +10,14 @@ namespace {
 constexpr int BAM_SECTOR_BYTES = DISK_SECTOR_SIZE;
 constexpr int D1571_SECOND_BAM_TRACK = 53;
 constexpr int D1581_BAM_SECTORS = 3;
-constexpr int DISK_NAME_FIELD = 27;         // name, id and DOS type, padded with 0xA0
+constexpr int DISK_NAME_FIELD = 27;  // name, id and DOS type, padded with 0xA0
 constexpr int D1581_DISK_NAME_FIELD = 25;
 constexpr int ID_LENGTH = 2;
 constexpr int DOS_VERSION_BYTE = 2;
 constexpr int D1571_DOUBLE_SIDED = 3;
 constexpr uint8_t D1571_DOUBLE_SIDED_FLAG = 0x80;
-constexpr int DOS_TYPE_OFFSET = 165;        // "2A" on 1541 and 1571
-constexpr int D1581_DOS_TYPE_OFFSET = 25;   // "3D"
+constexpr int DOS_TYPE_OFFSET = 165;       // "2A" on 1541 and 1571
+constexpr int D1581_DOS_TYPE_OFFSET = 25;  // "3D"
 // The side BAM sectors of a 1581.
 constexpr int SIDE_VERSION = 2;
 constexpr int SIDE_VERSION_COMPLEMENT = 3;
@@ -90,7 +90,8 @@ void put_side_bam(uint8_t *b, int link_track, int link_sector, const char *id, i
   b[DIR_LINK_SECTOR] = static_cast<uint8_t>(link_sector);
   b[SIDE_VERSION] = 'D';
   b[SIDE_VERSION_COMPLEMENT] = SIDE_VERSION_COMPLEMENT_BYTE;
-  for (int i = 0; i < ID_LENGTH; i++) b[SIDE_ID + i] = i < id_length ? static_cast<uint8_t>(id[i]) : 0;
+  for (int i = 0; i < ID_LENGTH; i++)
+    b[SIDE_ID + i] = i < id_length ? static_cast<uint8_t>(id[i]) : 0;
   b[SIDE_FLAGS] = SIDE_FLAGS_BYTE;
 }
 
@@ -124,7 +125,8 @@ int vdrive_new_disk(virtual_drive *drive, const char *name, const char *id) {
   if (drive->read_only) return DOS_WRITE_PROTECT_ON;
   if (drive->image_fd < 0) return DOS_DRIVE_NOT_READY;
   int name_length = 0;
-  while (name[name_length] != '\0' && name[name_length] != ',' && name_length < VDRIVE_FILE_NAME_MAX)
+  while (name[name_length] != '\0' && name[name_length] != ',' &&
+         name_length < VDRIVE_FILE_NAME_MAX)
     name_length++;
   int id_length = 0;
   while (id && id[id_length] != '\0' && id_length < ID_LENGTH) id_length++;

@@ -2,14 +2,13 @@
 // image and the status line read back, the block commands and the checks on
 // their numbers, and the command line itself (length, carriage return).
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/log_capture.h"
 #include "tests/media/vdrive_test_support.h"
@@ -183,8 +182,12 @@ TEST(VdriveCommand, Copy) {
   const struct {
     const char *command, *status, *all;
   } cases[] = {
-      {"C:ALL=A,B", "00,OK,00,00\r", "first" "second"},
-      {"C0:ALL=0:B,0:A\r", "00,OK,00,00\r", "second" "first"},
+      {"C:ALL=A,B", "00,OK,00,00\r",
+       "first"
+       "second"},
+      {"C0:ALL=0:B,0:A\r", "00,OK,00,00\r",
+       "second"
+       "first"},
       {"C:ALL=A", "00,OK,00,00\r", "first"},
       {"C:A=B", "63,FILE EXISTS,00,00\r", nullptr},
       // The copy made so far is closed and kept.
@@ -272,15 +275,15 @@ TEST(VdriveCommand, BlockCommandChecks) {
   const struct {
     const char *command, *status;
   } cases[] = {
-      {"B-R 3 0 18 0", "70,NO CHANNEL,00,00\r"},    // channel 3 is not open
-      {"B-R 15 0 18 0", "70,NO CHANNEL,00,00\r"},   // the command channel is no buffer
+      {"B-R 3 0 18 0", "70,NO CHANNEL,00,00\r"},   // channel 3 is not open
+      {"B-R 15 0 18 0", "70,NO CHANNEL,00,00\r"},  // the command channel is no buffer
       {"B-R 16 0 18 0", "70,NO CHANNEL,00,00\r"},
       {"B-W 99999999999 0 18 0", "70,NO CHANNEL,00,00\r"},
       {"B-R 2 0 36 0", "74,DRIVE NOT READY,00,00\r"},
       {"B-R 2 0 18 19", "74,DRIVE NOT READY,00,00\r"},
       {"B-W 2 0 0 0", "74,DRIVE NOT READY,00,00\r"},
-      {"B-R", "00,OK,00,00\r"},                    // no numbers: nothing read
-      {"B-R 2 0 18 0 X", "00,OK,00,00\r"},         // more text: nothing read
+      {"B-R", "00,OK,00,00\r"},             // no numbers: nothing read
+      {"B-R 2 0 18 0 X", "00,OK,00,00\r"},  // more text: nothing read
       {"B-P 3 0", "70,NO CHANNEL,00,00\r"},
       {"B-P 2 256", "30,SYNTAX ERROR,00,00\r"},
       {"B-P 2 1 X", "30,SYNTAX ERROR,00,00\r"},
@@ -414,8 +417,8 @@ TEST(VdriveCommand, NewDiskOfEveryLayoutMatchesABlankDisk) {
     if (c.same_bam) {
       EXPECT_EQ(image.substr(bam, n), blank.substr(bam, n)) << c.file;
     }
-    const size_t dir = vdrive_test::sector_offset(c.layout->drive_type, c.layout->bam_track,
-                                                  d.drive.dir_sector);
+    const size_t dir =
+        vdrive_test::sector_offset(c.layout->drive_type, c.layout->bam_track, d.drive.dir_sector);
     EXPECT_EQ(image.substr(dir, DISK_SECTOR_SIZE), blank.substr(dir, DISK_SECTOR_SIZE)) << c.file;
   }
 }
