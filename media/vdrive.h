@@ -13,7 +13,10 @@
 //                      vdrive_dir_remove_entry
 // vdrive_channels.cpp: vdrive_parse_name, vdrive_open, vdrive_read, vdrive_write, vdrive_close,
 //                      vdrive_flush, vdrive_build_listing, vdrive_write_block
-// vdrive_command.cpp:  vdrive_exec_dos_command
+// vdrive_command.cpp:  vdrive_exec_dos_command, vdrive_copy_command, vdrive_rename_command,
+//                      vdrive_initialize, vdrive_memory_command
+// vdrive_command_block.cpp: vdrive_block_command
+// vdrive_command_disk.cpp:  vdrive_validate, vdrive_new_disk
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -212,3 +215,21 @@ int vdrive_write_block(virtual_drive *drive, vdrive_channel *channel, int last);
 
 // Runs a command collected on channel 15: the DOS status number (0 success).
 int vdrive_exec_dos_command(virtual_drive *drive, const uint8_t *command, int length);
+// The commands of channel 15; each returns its DOS status number. text is
+// the command from its ':' on (nullptr when it has none), length its bytes.
+int vdrive_copy_command(virtual_drive *drive, const char *text, int length);
+int vdrive_rename_command(virtual_drive *drive, const char *text, int length);
+// Closes every channel and reads the BAM and error bytes again: 0.
+int vdrive_initialize(virtual_drive *drive);
+// The memory commands are not served: 3.
+int vdrive_memory_command();
+// B-R, B-W, B-A, B-F and B-P (letter), with the terminated text of their
+// numbers.
+int vdrive_block_command(virtual_drive *drive, char letter, const char *text);
+// Rebuilds the BAM from the directory and the files' chains, scratching
+// unclosed files: 0, or the DOS number of the failure (the BAM is left as
+// it was).
+int vdrive_validate(virtual_drive *drive);
+// A new header (name up to a comma, id or nullptr) and an empty directory,
+// then validate: 0 or a DOS number.
+int vdrive_new_disk(virtual_drive *drive, const char *name, const char *id);
