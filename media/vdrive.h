@@ -192,8 +192,10 @@ void vdrive_dir_find_first(virtual_drive *drive, const uint8_t *pattern, int len
 const uint8_t *vdrive_dir_find_next(virtual_drive *drive);
 // The first entry of that name (any type) whose file type bits are not 0, or nullptr.
 const uint8_t *vdrive_dir_find_file(virtual_drive *drive, const char *name, int length);
-// Scratches the entry that the copy describes, freeing its blocks.
-void vdrive_dir_remove_entry(virtual_drive *drive, const uint8_t *entry);
+// Scratches the entry that the copy describes, freeing its blocks once the
+// directory sector is written; 0, or -1 (nothing changed) when the entry is
+// not found or its sector cannot be written.
+int vdrive_dir_remove_entry(virtual_drive *drive, const uint8_t *entry);
 
 // The file-name parser: 0, or 2 for a malformed name.
 int vdrive_parse_name(const char *text, int length, char *name_out, int *name_length,

@@ -60,23 +60,24 @@ int scratch_command(virtual_drive *drive, const command_text &cmd) {
     return DOS_WRITE_PROTECT_ON;
   }
   vdrive_scratch_count = 0;
-  int last_track = -1, last_sector = -1, last_slot = -1;
+  bool write_failed = false;
   for (;;) {
     vdrive_dir_find_first(drive, reinterpret_cast<const uint8_t *>(name), length, 0);
     const uint8_t *e = vdrive_dir_find_next(drive);
     if (e == nullptr) break;
-    // The entry removed last is found again only when its directory sector
-    // could not be written: the scratch stops there.
-    if (drive->dir_cur_track == last_track && drive->dir_cur_sector == last_sector &&
-        drive->dir_slot == last_slot) {
-      log_err(vdrive_log(), "Cannot write directory block %d/%d.", last_track, last_sector);
+    // A directory sector that cannot be written stops the scratch there.
+    const int track = drive->dir_cur_track, sector = drive->dir_cur_sector;
+    if (vdrive_dir_remove_entry(drive, e) < 0) {
+      log_err(vdrive_log(), "Cannot write directory block %d/%d.", track, sector);
+      write_failed = true;
       break;
     }
-    last_track = drive->dir_cur_track;
-    last_sector = drive->dir_cur_sector;
-    last_slot = drive->dir_slot;
-    vdrive_dir_remove_entry(drive, e);
     vdrive_scratch_count++;
+  }
+  if (write_failed) {
+    // As a failed write of the other commands: the file is still there.
+    vdrive_set_error(drive, DOS_DRIVE_NOT_READY, 0, 0);
+    return DOS_DRIVE_NOT_READY;
   }
   const int result = vdrive_scratch_count > 0 ? DOS_FILES_SCRATCHED : DOS_FILE_NOT_FOUND;
   vdrive_set_error(drive, result, SCRATCH_TRACK, 0);

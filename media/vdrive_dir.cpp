@@ -126,17 +126,25 @@ const uint8_t *vdrive_dir_find_file(virtual_drive *drive, const char *name, int 
   return e;
 }
 
-void vdrive_dir_remove_entry(virtual_drive *drive, const uint8_t *entry) {
+// The directory sector is written first: only once the entry is gone on the
+// disk are its blocks freed, so a failed write leaves the file whole.
+int vdrive_dir_remove_entry(virtual_drive *drive, const uint8_t *entry) {
   uint8_t copy[DIR_ENTRY_SIZE];
   std::memcpy(copy, entry, DIR_ENTRY_SIZE);
   int length = 0;
   while (length < VDRIVE_FILE_NAME_MAX && copy[DIR_NAME + length] != DIR_NAME_PAD) length++;
   vdrive_dir_find_first(drive, copy + DIR_NAME, length, copy[DIR_TYPE] & DIR_TYPE_MASK);
-  if (vdrive_dir_find_next(drive) == nullptr) return;
+  if (vdrive_dir_find_next(drive) == nullptr) return -1;
+  uint8_t &type = drive->dir_buffer[drive->dir_slot * DIR_ENTRY_SIZE + DIR_TYPE];
+  const uint8_t old_type = type;
+  type = 0;
+  if (disk_image_write_sector(drive->image_fd, drive->drive_type, drive->dir_buffer, drive->dir_cur_track,
+                              drive->dir_cur_sector, drive->plain_image, drive->is_gcr, drive->unit) < 0) {
+    type = old_type;
+    return -1;
+  }
   vdrive_free_chain(drive, copy[DIR_FIRST_TRACK], copy[DIR_FIRST_SECTOR]);
   vdrive_free_chain(drive, copy[DIR_SIDE_TRACK], copy[DIR_SIDE_SECTOR]);
   vdrive_bam_write(drive);
-  drive->dir_buffer[drive->dir_slot * DIR_ENTRY_SIZE + DIR_TYPE] = 0;
-  disk_image_write_sector(drive->image_fd, drive->drive_type, drive->dir_buffer, drive->dir_cur_track,
-                          drive->dir_cur_sector, drive->plain_image, drive->is_gcr, drive->unit);
+  return 0;
 }

@@ -138,13 +138,16 @@ TEST(VdriveCommand, ScratchStopsWhenTheDirectoryCannotBeWritten) {
   CommandDrive d;
   ASSERT_EQ(d.save("A", "1"), 0);
   ASSERT_EQ(d.save("B", "2"), 0);
+  const int free_before = d.free_blocks();
   // Writes to the image fail from here on, but the drive does not know it.
   const int read_only = ::open(d.file("disk.d64").c_str(), O_RDONLY);
   ASSERT_GE(read_only, 0);
   ASSERT_GE(dup2(read_only, d.drive.image_fd), 0);
   close(read_only);
-  EXPECT_EQ(d.command("S:*"), "01,FILES SCRATCHED,01,00\r");
+  EXPECT_EQ(d.command("S:*"), "74,DRIVE NOT READY,00,00\r");
   EXPECT_TRUE(d.exists("A"));
+  EXPECT_TRUE(d.exists("B"));
+  EXPECT_EQ(d.free_blocks(), free_before) << "the file whose entry stays keeps its blocks";
 }
 
 TEST(VdriveCommand, Rename) {
