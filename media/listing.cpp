@@ -52,7 +52,7 @@ virtual_drive *dirlist_open_disk_image(const char *file_name) {
   if (file_name == nullptr || *file_name == '\0') return nullptr;
   const int fd = zfile_open(file_name, O_RDONLY, 0);
   if (fd < 0) return nullptr;
-  disk_image_file d;
+  disk_image_file d{};
   const int type = disk_image_identify(fd, &d) == 0 ? disk_image_drive_type(d.type_code) : -1;
   const bool too_new = d.version_major > LISTING_VERSION_MAJOR ||
                        (d.version_major == LISTING_VERSION_MAJOR && d.version_minor > LISTING_VERSION_MINOR);
