@@ -103,6 +103,17 @@ TEST_F(ListingTest, D81) {
             "3152 BLOCKS FREE.\n");
 }
 
+// The free count is the one the BAM stores; cc1541 leaves the counts of the
+// second side in 18/0 at zero, so only the first side's free blocks show.
+TEST_F(ListingTest, D71CountsTheStoredFreeBlocks) {
+  REQUIRE_CC1541();
+  const std::string image = make_image("disk.d71", {"-n", "two sides", "-f", "prog", "-w", payload("a", 600)});
+  EXPECT_EQ(listing_text(dirlist_read_disk_image(image.c_str())),
+            "0 \"two sides       \" 00 2a\n"
+            "3     \"prog\"              prg \n"
+            "661 BLOCKS FREE.\n");
+}
+
 TEST_F(ListingTest, EmptyImageAndGzipPackedImage) {
   REQUIRE_CC1541();
   const std::string image = make_image("empty.d64", {"-n", "blank"});
