@@ -2,8 +2,6 @@
 // the log which image it used and attaches nothing, so the disk now in the
 // drive stays there.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,11 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "boot_dir.h"
 #include "support/tempdir.h"
 #include "support/testdata.h"
 #include "tests/media/vdrive_test_support.h"
-
-extern char **environ;
 
 namespace {
 
@@ -28,17 +25,8 @@ class AttachSnapshot : public ::testing::Test {
  protected:
   void SetUp() override {
     // The machine finds its ROMs and palette beside its program file.
-    exe_ = dir_.file("trel");
-    fs::copy_file(TREL_EXE, exe_);
-    fs::permissions(exe_, fs::perms::owner_all);
-    fs::create_directory(dir_.file("C64"));
-    const fs::path palette = fs::path(TREL_EXE).parent_path() / "C64" / "default.tpl";
-    if (fs::exists(palette)) fs::copy_file(palette, dir_.file("C64/default.tpl"));
-    for (const char *rom : {"kernal", "basic", "chargen"}) {
-      const std::string path = trel_test::testdata_path(std::string("roms/c64/") + rom);
-      TREL_REQUIRE_TESTDATA(path);
-      fs::copy_file(path, dir_.file(std::string("C64/") + rom));
-    }
+    const std::string missing = program_test::prepare_boot_dir(dir_, &exe_);
+    if (!missing.empty()) GTEST_SKIP() << "test data missing: " << missing;
     for (const char *n : {"a.d64", "b.d64"})
       write_file(dir_.file(n), vdrive_test::blank_image(vdrive_test::layout_1541));
   }
@@ -47,29 +35,8 @@ class AttachSnapshot : public ::testing::Test {
   // exit code, or -1.
   int run(std::vector<std::string> args, const std::string &script) {
     write_file(dir_.file("script"), script);
-    std::vector<std::string> env;
-    for (char **e = environ; *e; e++)
-      if (std::strncmp(*e, "TREL_", 5) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
-    env.push_back("TREL_HOST=headless");
-    env.push_back("TREL_SCRIPT=" + dir_.file("script"));
     args.insert(args.begin(), exe_);
-    std::vector<char *> argv, envp;
-    for (std::string &s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (std::string &e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, dir_.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return program_test::spawn_in(dir_, args, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")});
   }
   std::string log_text() const { return read_file(dir_.file("trel.log")); }
 

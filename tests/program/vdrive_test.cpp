@@ -4,9 +4,7 @@
 // from channel 15. Images made with cc1541; the saved file checked with
 // cbmconvert.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,11 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "boot_dir.h"
 #include "support/tempdir.h"
 #include "support/testdata.h"
 #include "tests/media/zfile_test_support.h"
-
-extern char **environ;
 
 using trel_test::read_file;
 using trel_test::TempDir;
@@ -39,43 +36,13 @@ const std::string hello_prg("\x01\x08\x0b\x08\x0a\x00\x99\x22\x48\x49\x22\x00\x0
 class VdriveProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char *rom : {"kernal", "basic", "chargen"})
-      TREL_REQUIRE_TESTDATA(trel_test::testdata_path(std::string("roms/c64/") + rom));
-    exe_ = dir_.file("trel");
-    fs::copy_file(TREL_EXE, exe_);
-    fs::permissions(exe_, fs::perms::owner_all);
-    fs::create_directory(dir_.file("C64"));
-    for (const char *rom : {"kernal", "basic", "chargen"})
-      fs::copy_file(trel_test::testdata_path(std::string("roms/c64/") + rom),
-                    dir_.file(std::string("C64/") + rom));
-    const fs::path palette = fs::path(TREL_EXE).parent_path() / "C64" / "default.tpl";
-    if (fs::exists(palette)) fs::copy_file(palette, dir_.file("C64/default.tpl"));
+    const std::string missing = program_test::prepare_boot_dir(dir_, &exe_);
+    if (!missing.empty()) GTEST_SKIP() << "test data missing: " << missing;
   }
 
   // Runs a program with its arguments in the test folder; the exit code, or -1.
   int spawn(const std::vector<std::string> &args, const std::vector<std::string> &env_extra = {}) {
-    std::vector<std::string> env;
-    for (char **e = environ; *e; e++)
-      if (std::strncmp(*e, "TREL_", 5) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
-    env.insert(env.end(), env_extra.begin(), env_extra.end());
-    std::vector<std::string> a = args;
-    std::vector<char *> argv, envp;
-    for (std::string &s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (std::string &e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, dir_.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return program_test::spawn_in(dir_, args, env_extra);
   }
 
   // trel headless with the image on unit 8 and the script.

@@ -1,0 +1,67 @@
+// Shared by the whole-program tests: a boot folder holding a copy of trel, its
+// palette and the machine's ROMs, and programs run in that folder.
+#pragma once
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/tempdir.h"
+#include "support/testdata.h"
+
+extern char **environ;
+
+namespace program_test {
+
+// Copies trel and the palette built beside it into dir, and the machine's ROMs
+// into dir/C64; trel's path in *exe. The first missing ROM's path, or "".
+inline std::string prepare_boot_dir(const trel_test::TempDir &dir, std::string *exe) {
+  namespace fs = std::filesystem;
+  for (const char *rom : {"kernal", "basic", "chargen"}) {
+    const std::string path = trel_test::testdata_path(std::string("roms/c64/") + rom);
+    if (!trel_test::file_readable(path)) return path;
+  }
+  *exe = dir.file("trel");
+  fs::copy_file(TREL_EXE, *exe);
+  fs::permissions(*exe, fs::perms::owner_all);
+  fs::create_directory(dir.file("C64"));
+  for (const char *rom : {"kernal", "basic", "chargen"})
+    fs::copy_file(trel_test::testdata_path(std::string("roms/c64/") + rom), dir.file(std::string("C64/") + rom));
+  const fs::path palette = fs::path(TREL_EXE).parent_path() / "C64" / "default.tpl";
+  if (fs::exists(palette)) fs::copy_file(palette, dir.file("C64/default.tpl"));
+  return "";
+}
+
+// Runs a program (found along PATH) with its arguments in dir, without the
+// TREL_ and DISPLAY variables of this process but with env_extra, its output in
+// dir/stdout and dir/stderr; the exit code, or -1.
+inline int spawn_in(const trel_test::TempDir &dir, std::vector<std::string> args,
+                    const std::vector<std::string> &env_extra = {}) {
+  std::vector<std::string> env;
+  for (char **e = environ; *e; e++)
+    if (std::strncmp(*e, "TREL_", 5) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+  env.insert(env.end(), env_extra.begin(), env_extra.end());
+  std::vector<char *> argv, envp;
+  for (std::string &s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, dir.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, dir.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace program_test
