@@ -6,10 +6,10 @@
 #include "media/lynx.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -120,20 +120,16 @@ int refuse(const char *what) {
 
 // The archive's bytes, or false (logged) when it cannot be read or is too large.
 bool read_archive(const char *name, std::vector<uint8_t> *bytes) {
-  FILE *f = std::fopen(name, "rb");
-  if (!f) {
-    log_err(zfile_log(), "Cannot open lynx archive `%s': %s.", name, std::strerror(errno));
-    return false;
-  }
-  bytes->resize(LYNX_MAX_SIZE + 1);
-  const size_t n = std::fread(bytes->data(), 1, bytes->size(), f);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed || n > LYNX_MAX_SIZE) {
+  struct stat st;
+  if (stat(name, &st) != 0 || st.st_size < 0 || static_cast<size_t>(st.st_size) > LYNX_MAX_SIZE) {
     log_err(zfile_log(), "Lynx archive `%s' cannot be read or is too large.", name);
     return false;
   }
-  bytes->resize(n);
+  bytes->resize(static_cast<size_t>(st.st_size));
+  if (file_read_all(name, bytes->data(), bytes->size()) != 0) {
+    log_err(zfile_log(), "Cannot read lynx archive `%s'.", name);
+    return false;
+  }
   return true;
 }
 

@@ -36,7 +36,7 @@ constexpr int SEARCH_LIMIT_1541 = 17;
 constexpr int SEARCH_LIMIT_1581 = 40;
 
 // The last track of the 8050-family layouts, 0 for the others.
-int ieee_last_track(int drive_type) {
+int last_track_8050_family(int drive_type) {
   if (drive_type == DISK_DRIVE_8050) return D8050_LAST;
   if (drive_type == DISK_DRIVE_8250) return D8250_LAST;
   return 0;
@@ -74,7 +74,7 @@ track_entry entry_of(int drive_type, int track) {
       break;
     case DISK_DRIVE_8050:
     case DISK_DRIVE_8250:
-      if (track >= 1 && track <= ieee_last_track(drive_type)) {
+      if (track >= 1 && track <= last_track_8050_family(drive_type)) {
         const int block = 1 + (track - 1) / VDRIVE_8050_TRACKS_PER_BAM;
         const int at = block * BAM_SECTOR_BYTES + D8050_ENTRIES +
                        D8050_ENTRY_SIZE * ((track - 1) % VDRIVE_8050_TRACKS_PER_BAM);
@@ -121,7 +121,7 @@ int vdrive_bam_blocks(const virtual_drive *drive, int *tracks, int *sectors) {
     case DISK_DRIVE_8050:
     case DISK_DRIVE_8250: {
       // The header block, then the BAM blocks of every 50 tracks.
-      const int n = 1 + (ieee_last_track(drive->drive_type) + VDRIVE_8050_TRACKS_PER_BAM - 1) /
+      const int n = 1 + (last_track_8050_family(drive->drive_type) + VDRIVE_8050_TRACKS_PER_BAM - 1) /
                             VDRIVE_8050_TRACKS_PER_BAM;
       tracks[0] = drive->bam_track;
       sectors[0] = drive->bam_sector;
@@ -150,7 +150,7 @@ int search_limit(const virtual_drive *drive) {
     case DISK_DRIVE_8050:
     case DISK_DRIVE_8250: {
       // Out to the outermost track on either side of the directory track.
-      const int below = drive->bam_track - 1, above = ieee_last_track(drive->drive_type) - drive->bam_track;
+      const int below = drive->bam_track - 1, above = last_track_8050_family(drive->drive_type) - drive->bam_track;
       return below > above ? below : above;
     }
     default:
@@ -235,7 +235,7 @@ void bam_clear(int drive_type, uint8_t *bam) {
       break;
     case DISK_DRIVE_8050:
     case DISK_DRIVE_8250:
-      last = ieee_last_track(drive_type);
+      last = last_track_8050_family(drive_type);
       break;
     default:
       return;

@@ -60,23 +60,15 @@ class Ieee488 : public ::testing::Test {
  protected:
   void SetUp() override {
     bus_units_setup(nullptr);
-    for (int unit = 0; unit < BUS_UNITS; unit++) bus_unit_get(unit)->in_use = 0;
+    clear_units();
     drive = fake_drive{};
     ASSERT_EQ(bus_unit_attach(UNIT, nullptr, "Fake", fake_ops), 0);
-    ieee_bus = ieee_lines{};
-    ieee_device = ieee_device_state{};
-    for (uint8_t &r : tpi.regs) r = 0;
-    tpi_reset();
+    reset_bus();
     c64.start();
   }
   void TearDown() override {
-    tpi_reset();
-    for (int unit = 0; unit < BUS_UNITS; unit++) bus_unit_get(unit)->in_use = 0;
-    ieee_bus = ieee_lines{};
-    ieee_device = ieee_device_state{};
-  }
-  static const char *state() {
-    return ieee_state_table[static_cast<std::size_t>(ieee_device.state)].name;
+    clear_units();
+    reset_bus();
   }
   // The device holds nothing on the bus.
   static void expect_device_released() {

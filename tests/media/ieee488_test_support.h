@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "c64/tpi.h"
+#include "media/ieee488.h"
+#include "media/serial_bus.h"
 
 namespace ieee488_test {
 
@@ -152,5 +154,21 @@ class interface_side {
   bool atn_ = false;
   uint8_t low_ = 0;
 };
+
+// Every unit of the table given up.
+inline void clear_units() {
+  for (int unit = 0; unit < BUS_UNITS; unit++) bus_unit_get(unit)->in_use = 0;
+}
+
+// The lines, the device side and the TPI as at program start.
+inline void reset_bus() {
+  ieee_bus = ieee_lines{};
+  ieee_device = ieee_device_state{};
+  for (uint8_t &r : tpi.regs) r = 0;
+  tpi_reset();
+}
+
+// The name of the device side's state.
+inline const char *state() { return ieee_state_table[static_cast<std::size_t>(ieee_device.state)].name; }
 
 }  // namespace ieee488_test

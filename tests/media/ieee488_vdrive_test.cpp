@@ -25,22 +25,17 @@ class Ieee488Vdrive : public ::testing::Test {
  protected:
   void SetUp() override {
     bus_units_setup(nullptr);
-    for (int unit = 0; unit < BUS_UNITS; unit++) bus_unit_get(unit)->in_use = 0;
+    clear_units();
     drive_ = std::make_unique<vdrive_test::Drive>();
     ASSERT_EQ(drive_->attach(vdrive_test::blank_image(vdrive_test::layout_1541)), 0);
     drive_->status();
-    ieee_bus = ieee_lines{};
-    ieee_device = ieee_device_state{};
-    for (uint8_t &r : tpi.regs) r = 0;
-    tpi_reset();
+    reset_bus();
     c64.start();
   }
   void TearDown() override {
-    tpi_reset();
+    reset_bus();
     drive_.reset();
-    for (int unit = 0; unit < BUS_UNITS; unit++) bus_unit_get(unit)->in_use = 0;
-    ieee_bus = ieee_lines{};
-    ieee_device = ieee_device_state{};
+    clear_units();
   }
   // Opens the channel with the name, reads it to the byte with EOI and closes it.
   std::vector<uint8_t> load(uint8_t channel, const std::string &name, int *eois) {
@@ -50,7 +45,6 @@ class Ieee488Vdrive : public ::testing::Test {
     c64.close(channel);
     return got;
   }
-  static std::string state() { return ieee_state_table[static_cast<std::size_t>(ieee_device.state)].name; }
 
   std::unique_ptr<vdrive_test::Drive> drive_;
   interface_side c64;
@@ -66,7 +60,7 @@ TEST_F(Ieee488Vdrive, LoadsFilesWithEoiOnTheLastByte) {
     int eois = 0;
     EXPECT_EQ(load(0, "FILE", &eois), bytes_of(file));
     EXPECT_EQ(eois, 1);
-    EXPECT_EQ(state(), "WaitATN");
+    EXPECT_STREQ(state(), "WaitATN");
   }
 }
 
