@@ -35,10 +35,6 @@ constexpr geometry_row geometry_table[] = {
      .id_offset = 162, .dir_track = 18, .dir_sector = 1},
     {.drive_type = DISK_DRIVE_1581, .bam_track = 40, .bam_sector = 0, .name_offset = 4,
      .id_offset = 22, .dir_track = 40, .dir_sector = 3},
-    {.drive_type = DISK_DRIVE_8050, .bam_track = 39, .bam_sector = 0, .name_offset = 6,
-     .id_offset = 24, .dir_track = 39, .dir_sector = 1},
-    {.drive_type = DISK_DRIVE_8250, .bam_track = 39, .bam_sector = 0, .name_offset = 6,
-     .id_offset = 24, .dir_track = 39, .dir_sector = 1},
 };
 
 const bus_device_ops vdrive_ops = {

@@ -8,7 +8,7 @@
 //                      vdrive_error_info_io, vdrive_valid_block, vdrive_release,
 //                      vdrive_block_first_seen
 // vdrive_bam.cpp:      bam_sectors_per_track, bam_allocate_sector, bam_free_sector, bam_clear,
-//                      bam_sector_is_free, vdrive_bam_blocks, vdrive_bam_read, vdrive_bam_write, vdrive_blocks_free,
+//                      bam_sector_is_free, vdrive_bam_read, vdrive_bam_write, vdrive_blocks_free,
 //                      vdrive_alloc_first_block, vdrive_alloc_next_block, vdrive_free_chain
 // vdrive_dir.cpp:      vdrive_dir_find_first, vdrive_dir_find_next, vdrive_dir_find_file,
 //                      vdrive_dir_remove_entry
@@ -41,9 +41,7 @@ constexpr int VDRIVE_MODE_FS_1541 = VDRIVE_MODE_FS | VDRIVE_MODE_TYPE_1541;
 constexpr int VDRIVE_CHANNELS = 16;
 constexpr int VDRIVE_COMMAND_CHANNEL = 15;
 constexpr int VDRIVE_NAME_SIZE = 256;          // image_name, with its terminator
-constexpr int VDRIVE_BAM_SIZE = 1280;          // the 8250: header block and four BAM blocks
-constexpr int VDRIVE_BAM_BLOCKS = VDRIVE_BAM_SIZE / DISK_SECTOR_SIZE;
-constexpr int VDRIVE_8050_TRACKS_PER_BAM = 50;  // tracks in one 8050/8250 BAM block
+constexpr int VDRIVE_BAM_SIZE = 768;
 constexpr int VDRIVE_LISTING_SIZE = 10240;
 constexpr int VDRIVE_LISTING_LIMIT = 10175;    // no entry line is added past this length
 constexpr int VDRIVE_COMMAND_SIZE = 256;
@@ -164,9 +162,7 @@ bool vdrive_block_first_seen(const virtual_drive *drive, uint8_t *seen, int trac
 void vdrive_release(virtual_drive *drive);
 // The attached image's file name, or nullptr when none is attached.
 const char *vdrive_image_name(const virtual_drive *drive);
-// BAM and directory places of 1541, 1571, 1581, 8050 and 8250; other types
-// leave them. On the 8050 and 8250 the "BAM" place is the header block 39/0,
-// which links to the BAM blocks on track 38 and those to the directory.
+// BAM and directory places of 1541, 1571 and 1581; other types leave them.
 void vdrive_set_geometry(virtual_drive *drive, int drive_type);
 // Sets the status; an unread error stays until read or replaced by success.
 void vdrive_set_error(virtual_drive *drive, int number, int track, int sector);
@@ -187,9 +183,6 @@ int bam_free_sector(int drive_type, uint8_t *bam, int track, int sector);
 int bam_sector_is_free(int drive_type, const uint8_t *bam, int track, int sector);
 // Marks every track entry used.
 void bam_clear(int drive_type, uint8_t *bam);
-// The blocks the BAM copy holds, in its order (at most VDRIVE_BAM_BLOCKS):
-// their number, 0 for a type without a BAM.
-int vdrive_bam_blocks(const virtual_drive *drive, int *tracks, int *sectors);
 // 0, -1 (no image, or a type without a BAM) or -2 (read error).
 int vdrive_bam_read(virtual_drive *drive);
 int vdrive_bam_write(virtual_drive *drive);

@@ -1,5 +1,5 @@
 // The block availability map of the virtual drive: the track entries of the
-// 1541, 1571, 1581, 8050 and 8250 layouts in the drive's copy, reading and writing it,
+// 1541, 1571 and 1581 layouts in the drive's copy, reading and writing it,
 // the free count, block allocation and freeing a chain. Every place in the
 // copy is worked out from a track the layout has, so a damaged image or a
 // wrong track number never reaches outside it.
@@ -23,24 +23,8 @@ constexpr int D1581_LAST = 80;
 constexpr int D1581_ENTRIES = 16;        // the first track entry of 40/1 and 40/2
 constexpr int D1581_ENTRY_SIZE = 6;
 constexpr int D1581_SECTORS = 40;
-// 8050 and 8250: the copy holds the header block 39/0 and then the BAM
-// blocks 38/0, 38/3 (and on the 8250 38/6, 38/9), each with the entries of
-// 50 tracks (a count and a 4-byte bitmap) from offset 6.
-constexpr int D8050_LAST = 77;
-constexpr int D8250_LAST = 154;
-constexpr int D8050_ENTRIES = 6;
-constexpr int D8050_ENTRY_SIZE = 5;
-constexpr int D8050_BAM_TRACK = 38;
-constexpr int D8050_BAM_INTERLEAVE = 3;
 constexpr int SEARCH_LIMIT_1541 = 17;
 constexpr int SEARCH_LIMIT_1581 = 40;
-
-// The last track of the 8050-family layouts, 0 for the others.
-int last_track_8050_family(int drive_type) {
-  if (drive_type == DISK_DRIVE_8050) return D8050_LAST;
-  if (drive_type == DISK_DRIVE_8250) return D8250_LAST;
-  return 0;
-}
 
 // Where a track's free count and bitmap lie in the BAM copy.
 struct track_entry {
@@ -72,15 +56,6 @@ track_entry entry_of(int drive_type, int track) {
         return {at, at + 1, 5};
       }
       break;
-    case DISK_DRIVE_8050:
-    case DISK_DRIVE_8250:
-      if (track >= 1 && track <= last_track_8050_family(drive_type)) {
-        const int block = 1 + (track - 1) / VDRIVE_8050_TRACKS_PER_BAM;
-        const int at = block * BAM_SECTOR_BYTES + D8050_ENTRIES +
-                       D8050_ENTRY_SIZE * ((track - 1) % VDRIVE_8050_TRACKS_PER_BAM);
-        return {at, at + 1, 4};
-      }
-      break;
     default:
       break;
   }
@@ -98,9 +73,8 @@ bool sector_bit(int drive_type, int track, int sector, track_entry *e, int *byte
   return true;
 }
 
-}  // namespace
-
-int vdrive_bam_blocks(const virtual_drive *drive, int *tracks, int *sectors) {
+// The BAM sectors of a layout: their number and where each lies.
+int bam_blocks(const virtual_drive *drive, int *tracks, int *sectors) {
   switch (drive->drive_type) {
     case DISK_DRIVE_1541:
       tracks[0] = drive->bam_track;
@@ -118,25 +92,10 @@ int vdrive_bam_blocks(const virtual_drive *drive, int *tracks, int *sectors) {
         sectors[i] = drive->bam_sector + i;
       }
       return 3;
-    case DISK_DRIVE_8050:
-    case DISK_DRIVE_8250: {
-      // The header block, then the BAM blocks of every 50 tracks.
-      const int n = 1 + (last_track_8050_family(drive->drive_type) + VDRIVE_8050_TRACKS_PER_BAM - 1) /
-                            VDRIVE_8050_TRACKS_PER_BAM;
-      tracks[0] = drive->bam_track;
-      sectors[0] = drive->bam_sector;
-      for (int i = 1; i < n; i++) {
-        tracks[i] = D8050_BAM_TRACK;
-        sectors[i] = (i - 1) * D8050_BAM_INTERLEAVE;
-      }
-      return n;
-    }
     default:
       return 0;
   }
 }
-
-namespace {
 
 int search_limit(const virtual_drive *drive) {
   switch (drive->drive_type) {
@@ -147,12 +106,6 @@ int search_limit(const virtual_drive *drive) {
       return D1571_LAST - drive->bam_track;
     case DISK_DRIVE_1581:
       return SEARCH_LIMIT_1581;
-    case DISK_DRIVE_8050:
-    case DISK_DRIVE_8250: {
-      // Out to the outermost track on either side of the directory track.
-      const int below = drive->bam_track - 1, above = last_track_8050_family(drive->drive_type) - drive->bam_track;
-      return below > above ? below : above;
-    }
     default:
       return 0;
   }
@@ -183,8 +136,6 @@ int bam_sectors_per_track(int drive_type, int track) {
   switch (drive_type) {
     case DISK_DRIVE_1541:
     case DISK_DRIVE_1571:
-    case DISK_DRIVE_8050:
-    case DISK_DRIVE_8250:
       return disk_image_sectors_per_track(drive_type, track);
     case DISK_DRIVE_1581:
       return D1581_SECTORS;
@@ -233,10 +184,6 @@ void bam_clear(int drive_type, uint8_t *bam) {
     case DISK_DRIVE_1581:
       last = D1581_LAST;
       break;
-    case DISK_DRIVE_8050:
-    case DISK_DRIVE_8250:
-      last = last_track_8050_family(drive_type);
-      break;
     default:
       return;
   }
@@ -249,8 +196,8 @@ void bam_clear(int drive_type, uint8_t *bam) {
 
 int vdrive_bam_read(virtual_drive *drive) {
   if (drive->image_fd < 0) return -1;
-  int tracks[VDRIVE_BAM_BLOCKS], sectors[VDRIVE_BAM_BLOCKS];
-  const int n = vdrive_bam_blocks(drive, tracks, sectors);
+  int tracks[3], sectors[3];
+  const int n = bam_blocks(drive, tracks, sectors);
   if (n == 0) return -1;
   for (int i = 0; i < n; i++) {
     const int rc = disk_image_read_sector(drive->image_fd, drive->drive_type,
@@ -264,8 +211,8 @@ int vdrive_bam_read(virtual_drive *drive) {
 
 int vdrive_bam_write(virtual_drive *drive) {
   if (drive->image_fd < 0) return -1;
-  int tracks[VDRIVE_BAM_BLOCKS], sectors[VDRIVE_BAM_BLOCKS];
-  const int n = vdrive_bam_blocks(drive, tracks, sectors);
+  int tracks[3], sectors[3];
+  const int n = bam_blocks(drive, tracks, sectors);
   if (n == 0) return -1;
   int result = 0;
   for (int i = 0; i < n; i++)

@@ -25,43 +25,6 @@ constexpr int SIDE_ID = 4;
 constexpr int SIDE_FLAGS = 6;
 constexpr uint8_t SIDE_VERSION_COMPLEMENT_BYTE = 0xBB;
 constexpr uint8_t SIDE_FLAGS_BYTE = 0xC0;
-// 8050 and 8250: the header block links to the first BAM block, each BAM
-// block to the next and the last to the first directory block; a BAM block
-// names the tracks it covers (the first, and the one past the last).
-constexpr int D8050_DOS_TYPE_OFFSET = 27;  // "2C"
-constexpr int D8050_BAM_FIRST_TRACK = 4;
-constexpr int D8050_BAM_END_TRACK = 5;
-
-bool is_8050_family(const virtual_drive *drive) {
-  return drive->drive_type == DISK_DRIVE_8050 || drive->drive_type == DISK_DRIVE_8250;
-}
-
-void put_link(uint8_t *b, int track, int sector) {
-  b[DIR_LINK_TRACK] = static_cast<uint8_t>(track);
-  b[DIR_LINK_SECTOR] = static_cast<uint8_t>(sector);
-}
-
-// The links and version bytes of the header and BAM blocks of a new 8050
-// or 8250 disk (the copy is cleared already).
-void put_8050_blocks(virtual_drive *drive) {
-  int tracks[VDRIVE_BAM_BLOCKS], sectors[VDRIVE_BAM_BLOCKS];
-  const int n = vdrive_bam_blocks(drive, tracks, sectors);
-  for (int i = 0; i < n; i++) {
-    uint8_t *b = drive->bam + i * BAM_SECTOR_BYTES;
-    if (i + 1 < n)
-      put_link(b, tracks[i + 1], sectors[i + 1]);
-    else
-      put_link(b, drive->dir_track, drive->dir_sector);
-    b[DOS_VERSION_BYTE] = 'C';
-    if (i == 0) continue;
-    const int first = 1 + (i - 1) * VDRIVE_8050_TRACKS_PER_BAM;
-    const int end = first + VDRIVE_8050_TRACKS_PER_BAM;
-    b[D8050_BAM_FIRST_TRACK] = static_cast<uint8_t>(first);
-    b[D8050_BAM_END_TRACK] = static_cast<uint8_t>(end > drive->tracks ? drive->tracks + 1 : end);
-  }
-  drive->bam[D8050_DOS_TYPE_OFFSET] = '2';
-  drive->bam[D8050_DOS_TYPE_OFFSET + 1] = 'C';
-}
 
 int write_block(virtual_drive *drive, const uint8_t *buffer, int track, int sector) {
   return disk_image_write_sector(drive->image_fd, drive->drive_type, buffer, track, sector,
@@ -123,7 +86,8 @@ int mark_file_blocks(virtual_drive *drive) {
 }
 
 void put_side_bam(uint8_t *b, int link_track, int link_sector, const char *id, int id_length) {
-  put_link(b, link_track, link_sector);
+  b[DIR_LINK_TRACK] = static_cast<uint8_t>(link_track);
+  b[DIR_LINK_SECTOR] = static_cast<uint8_t>(link_sector);
   b[SIDE_VERSION] = 'D';
   b[SIDE_VERSION_COMPLEMENT] = SIDE_VERSION_COMPLEMENT_BYTE;
   for (int i = 0; i < ID_LENGTH; i++)
@@ -175,16 +139,15 @@ int vdrive_new_disk(virtual_drive *drive, const char *name, const char *id) {
   uint8_t *b = drive->bam;
   const bool is_1581 = drive->drive_type == DISK_DRIVE_1581;
   std::memset(b, 0, VDRIVE_BAM_SIZE);
-  put_link(b, drive->dir_track, drive->dir_sector);
+  b[DIR_LINK_TRACK] = static_cast<uint8_t>(drive->dir_track);
+  b[DIR_LINK_SECTOR] = static_cast<uint8_t>(drive->dir_sector);
   b[DOS_VERSION_BYTE] = is_1581 ? 'D' : 'A';
   if (drive->drive_type == DISK_DRIVE_1571) b[D1571_DOUBLE_SIDED] = D1571_DOUBLE_SIDED_FLAG;
   std::memset(b + drive->name_offset, DIR_NAME_PAD,
               static_cast<size_t>(is_1581 ? D1581_DISK_NAME_FIELD : DISK_NAME_FIELD));
   std::memcpy(b + drive->name_offset, name, static_cast<size_t>(name_length));
   if (id_length > 0) std::memcpy(b + drive->id_offset, id, static_cast<size_t>(id_length));
-  if (is_8050_family(drive)) {
-    put_8050_blocks(drive);
-  } else if (is_1581) {
+  if (is_1581) {
     b[D1581_DOS_TYPE_OFFSET] = '3';
     b[D1581_DOS_TYPE_OFFSET + 1] = 'D';
     put_side_bam(b + BAM_SECTOR_BYTES, drive->bam_track, 2, id, id_length);

@@ -13,7 +13,6 @@ constexpr int D1571_SECOND_DIR_TRACK = 53;
 constexpr int D1541_DIR_LAST_SECTOR = 18;
 constexpr int D1581_DIR_FIRST_SECTOR = 3;
 constexpr int D1581_DIR_LAST_SECTOR = 39;
-constexpr int D8050_DIR_LAST_SECTOR = 28;
 
 // One entry buffer shared by all drives receives the copy of each found entry.
 uint8_t found_entry[DIR_ENTRY_SIZE];
@@ -66,10 +65,6 @@ bool grow_directory(virtual_drive *drive) {
       break;
     case DISK_DRIVE_1581:
       try_range(drive->dir_track, D1581_DIR_FIRST_SECTOR, D1581_DIR_LAST_SECTOR);
-      break;
-    case DISK_DRIVE_8050:
-    case DISK_DRIVE_8250:
-      try_range(drive->dir_track, 1, D8050_DIR_LAST_SECTOR);
       break;
     default:
       log_err(vdrive_log(), "Unknown disk type.");

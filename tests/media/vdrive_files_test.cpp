@@ -100,8 +100,7 @@ TEST(VdriveBam, PlacesOutsideTheLayoutAreNeverTouched) {
   } outside[] = {
       {DISK_DRIVE_1541, 0, 0}, {DISK_DRIVE_1541, 43, 0},  {DISK_DRIVE_1541, 1, 21},
       {DISK_DRIVE_1541, 1, -1}, {DISK_DRIVE_1571, 71, 0}, {DISK_DRIVE_1571, 36, 21},
-      {DISK_DRIVE_1581, 81, 0}, {DISK_DRIVE_1581, 80, 40}, {DISK_DRIVE_8050, 78, 0},
-      {DISK_DRIVE_8050, 39, 29}, {DISK_DRIVE_8250, 155, 0}, {0, 1, 0},
+      {DISK_DRIVE_1581, 81, 0}, {DISK_DRIVE_1581, 80, 40}, {DISK_DRIVE_8050, 1, 0},
       {DISK_DRIVE_1541, 255, 255},
   };
   for (const auto &o : outside) {
