@@ -1,11 +1,16 @@
 // The drive snapshot module and the GCR sectors of G64 images: neither exists
 // yet. A snapshot holding drive state is refused, since this build cannot
-// restore it; without GCR track data no sector of a G64 image can be read or
-// written (said once).
+// restore it, and one cannot be written while a hardware-level drive runs,
+// since it would lack that drive's state; without GCR track data no sector of
+// a G64 image can be read or written (said once).
 #include "core/snapshot.h"
 #include "drive/drive.h"
 
-int drive_snapshot_save(snap_file *, int, int) { return 0; }
+int drive_snapshot_save(snap_file *, int, int) {
+  if (!drive_is_enabled(0) && !drive_is_enabled(1)) return 0;
+  log_err(drive_core_log(), "Cannot save the state of a hardware-level drive yet.");
+  return -1;
+}
 
 int drive_snapshot_load(snap_file *file) {
   uint8_t major = 0, minor = 0;
