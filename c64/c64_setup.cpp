@@ -107,7 +107,7 @@ const monitor_cpu_link maincpu_monitor_link = {
 // The hardware-level drives as the serial bus, the parallel cable and the
 // drive core see each other.
 int drive_enabled_of(int drive) { return drive_is_enabled(drive); }
-int drive_type_of(int drive) { return drive_units[drive].type; }
+int drive_type_of(int drive) { return drive_contexts[drive].type; }
 void drive_execute(int drive, uint32_t main_clock) {
   if (drive_cpus[drive].execute) drive_cpus[drive].execute(main_clock);
 }

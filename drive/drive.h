@@ -25,20 +25,12 @@
 #include <cstdint>
 
 #include "core/log.h"
+#include "drive/drive_context.h"
 
 struct virtual_drive;
 struct snap_file;
 
-constexpr int DRIVE_COUNT = 2;
 constexpr int DRIVE_FIRST_UNIT = 8;  // drive 0 answers as unit 8, drive 1 as unit 9
-
-// Drive type codes: the values of Drive8Type and Drive9Type.
-constexpr int DRIVE_TYPE_NONE = 0;
-constexpr int DRIVE_TYPE_1541 = 1541;
-constexpr int DRIVE_TYPE_1541II = 1542;
-constexpr int DRIVE_TYPE_1571 = 1571;
-constexpr int DRIVE_TYPE_1581 = 1581;
-constexpr int DRIVE_TYPE_2031 = 2031;
 
 // Disk image type codes of the virtual drive that a drive may take.
 constexpr int DRIVE_IMAGE_1541 = 1541;
@@ -49,11 +41,6 @@ constexpr int DRIVE_IMAGE_1581 = 1581;
 constexpr int DRIVE_BUS_SERIAL = 0x01;
 constexpr int DRIVE_BUS_IEEE488 = 0x02;
 
-// Idle methods (Drive8IdleMethod, Drive9IdleMethod).
-constexpr int DRIVE_IDLE_NO_IDLE = 0;
-constexpr int DRIVE_IDLE_SKIP_CYCLES = 1;
-constexpr int DRIVE_IDLE_TRAP_IDLE = 2;
-
 // Extend-image policies.
 constexpr int DRIVE_EXTEND_NEVER = 0;
 constexpr int DRIVE_EXTEND_ASK = 1;
@@ -63,8 +50,6 @@ constexpr int DRIVE_EXTEND_ACCESS = 2;
 constexpr int DRIVE_SYNC_PAL = -1;
 constexpr int DRIVE_SYNC_NTSC = -2;
 
-constexpr int DRIVE_ROM_SIZE = 0x8000;        // the image of $8000-$FFFF
-constexpr uint16_t DRIVE_ROM_BASE = 0x8000;
 constexpr int DRIVE_GCR_TRACKS = 70;
 constexpr int DRIVE_GCR_TRACK_SLOT = 7928;    // bytes of one track's slot
 constexpr int DRIVE_ROT_ZONES = 4;
@@ -72,8 +57,6 @@ constexpr int DRIVE_ROT_STEPS = 4096;
 constexpr int DRIVE_SAVED_ROM_BYTES = 5;      // the idle patch's five locations
 constexpr int DRIVE_START_HALF_TRACK = 36;    // track 18, the directory
 constexpr uint8_t DRIVE_WRITE_BYTE_START = 0x55;
-// byte_ready_bits while the disk turns: byte-ready output on (2) and motor on (4).
-constexpr int DRIVE_BYTE_READY_SPINNING = 6;
 
 // GCR bits passed under the head in n drive cycles.
 struct drive_rot_step {
@@ -81,18 +64,15 @@ struct drive_rot_step {
   uint32_t frac;
 };
 
-// One hardware-level drive: the state its processor, chips and mechanics share.
+// One hardware-level drive: the state its chips and mechanics share beside
+// what its processor reads too (drive_contexts, the same index): the LED,
+// the enable flag, the model, the idle method, the byte-ready signal and
+// bits, the clock multiplier, the log and the ROM copy.
 struct drive_unit {
-  int32_t led;                 // non-zero = on
   int32_t half_track;          // head position; track = half_track / 2
   virtual_drive *image;        // the unit's virtual drive whose image is bound, or nullptr
-  uint8_t rom[DRIVE_ROM_SIZE]; // private DOS ROM copy of $8000-$FFFF (16 KB ROMs in the upper half)
-  int32_t enabled;             // hardware-level emulation of this drive runs
-  int32_t type;                // DRIVE_TYPE_*
   int32_t side;                // selected side of a 1571
-  int32_t idle_method;         // DRIVE_IDLE_*
   uint8_t saved_rom_bytes[DRIVE_SAVED_ROM_BYTES];  // unpatched bytes of the idle patch
-  int32_t byte_ready;
   uint8_t disk_id[2];          // BAM bytes $A2 and $A3
   int32_t track_dirty;
   uint8_t write_byte;
@@ -103,8 +83,6 @@ struct drive_unit {
   int32_t track_sizes[DRIVE_GCR_TRACKS];
   int32_t head_offset;
   int32_t mode_request;        // non-zero = read
-  int32_t byte_ready_bits;     // bit 1 byte-ready output, bit 2 motor
-  int32_t clk_mult;            // 1 for 1 MHz, 2 for 2 MHz
   uint32_t attach_clk;         // drive clocks of the last insertion and removal, 0 = none
   uint32_t detach_clk;
   uint32_t reattach_clk;
@@ -126,7 +104,6 @@ struct drive_unit {
   int32_t parallel_cable;
   int32_t extend_ask;
   uint32_t *clk;               // this drive's cycle clock
-  log_handle log;              // "Drive 8" or "Drive 9"
 };
 
 extern drive_unit drive_units[DRIVE_COUNT];

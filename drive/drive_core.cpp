@@ -60,13 +60,13 @@ int colour_of_type(int type) {
 int enabled_mask() {
   int mask = 0;
   for (int d = 0; d < DRIVE_COUNT; d++)
-    if (drive_units[d].enabled) mask |= 1 << d;
+    if (drive_contexts[d].enabled) mask |= 1 << d;
   return mask;
 }
 
 void force_indicator_resend() {
-  for (drive_unit &unit : drive_units)
-    if (unit.enabled) unit.shown_led = unit.shown_half_track = -1;
+  for (int d = 0; d < DRIVE_COUNT; d++)
+    if (drive_contexts[d].enabled) drive_units[d].shown_led = drive_units[d].shown_half_track = -1;
 }
 
 void announce_leds() {
@@ -79,9 +79,11 @@ int highest_half_track(int type) {
   return 84;
 }
 
-void place_head(drive_unit &unit, int half_track) {
+void place_head(int drive, int half_track) {
+  drive_unit &unit = drive_units[drive];
+  const int highest = highest_half_track(drive_contexts[drive].type);
   int h = half_track;
-  if (h > highest_half_track(unit.type)) h = highest_half_track(unit.type);
+  if (h > highest) h = highest;
   if (h < HALF_TRACK_FLOOR) h = HALF_TRACK_FLOOR;
   unit.half_track = h;
   unit.track_data = unit.gcr_data[h / 2 - 1];
@@ -97,14 +99,15 @@ void size_tracks_1541(drive_unit &unit) {
 
 void start_record(int drive) {
   drive_unit &unit = drive_units[drive];
+  drive_context &ctx = drive_contexts[drive];
   unit.track_data = unit.gcr_data[0];
-  unit.byte_ready = 1;
+  ctx.byte_ready = 1;
   unit.track_dirty = 0;
   unit.write_byte = DRIVE_WRITE_BYTE_START;
   unit.attach_clk = unit.detach_clk = unit.reattach_clk = 0;
   unit.rot_frac = 0;
   unit.read_mode = 1;
-  unit.clk_mult = 1;
+  ctx.clk_mult = 1;
   unit.bit_count = 0;
   unit.mode_change_pending = 0;
   unit.rot_last_clk = 0;
@@ -115,7 +118,7 @@ void start_record(int drive) {
   unit.read_only = 0;
   unit.rot_table = unit.rot_tables[0];
   size_tracks_1541(unit);
-  place_head(unit, DRIVE_START_HALF_TRACK);
+  place_head(drive, DRIVE_START_HALF_TRACK);
   led_colours[drive] = 0;
 }
 
@@ -139,8 +142,8 @@ int drive_init_units(uint32_t pal_cycles_per_second, uint32_t ntsc_cycles_per_se
   pal_cycles = pal_cycles_per_second;
   ntsc_cycles = ntsc_cycles_per_second;
   if (!logs_opened) {
-    drive_units[0].log = log_source_open("Drive 8");
-    drive_units[1].log = log_source_open("Drive 9");
+    drive_contexts[0].log = log_source_open("Drive 8");
+    drive_contexts[1].log = log_source_open("Drive 9");
     drive_core_log();
     logs_opened = true;
   }
@@ -151,7 +154,7 @@ int drive_init_units(uint32_t pal_cycles_per_second, uint32_t ntsc_cycles_per_se
   if (drive_load_dos_roms() < 0) {
     // The settings may have switched drives on before start-up; none can run.
     init_failed = true;
-    for (drive_unit &unit : drive_units) unit.enabled = 0;
+    for (drive_context &ctx : drive_contexts) ctx.enabled = 0;
     pick_writer();
     return -1;
   }
@@ -167,10 +170,10 @@ int drive_init_units(uint32_t pal_cycles_per_second, uint32_t ntsc_cycles_per_se
   for (int d = 0; d < DRIVE_COUNT; d++) start_record(d);
   for (int d = 0; d < DRIVE_COUNT; d++) drive_patch_rom_traps(d);
   for (int d = 0; d < DRIVE_COUNT; d++)
-    if (drive_cpus[d].switch_type) drive_cpus[d].switch_type(drive_units[d].type);
+    if (drive_cpus[d].switch_type) drive_cpus[d].switch_type(drive_contexts[d].type);
   drive_rebuild_sync_from_setting();
   for (int d = 0; d < DRIVE_COUNT; d++)
-    if (drive_units[d].enabled) drive_activate(d);
+    if (drive_contexts[d].enabled) drive_activate(d);
   return 0;
 }
 
@@ -179,7 +182,7 @@ void drive_reset_both() {
     if (cpu.reset) cpu.reset();
 }
 
-int drive_is_enabled(int drive) { return valid_drive(drive) && drive_units[drive].enabled ? 1 : 0; }
+int drive_is_enabled(int drive) { return valid_drive(drive) && drive_contexts[drive].enabled ? 1 : 0; }
 
 int drive_type_is_known(int type) {
   switch (type) {
@@ -202,7 +205,7 @@ int drive_type_on_bus(int type, int bus_mask) {
 }
 
 int drive_accepts_image_type(int image_type, int drive) {
-  const int type = drive_units[drive].type;
+  const int type = drive_contexts[drive].type;
   switch (image_type) {
     case DRIVE_IMAGE_1541:
       return type == DRIVE_TYPE_1541 || type == DRIVE_TYPE_1541II || type == DRIVE_TYPE_1571 ||
@@ -224,10 +227,11 @@ int drive_change_type(int type, int drive) {
   if (!drive_type_is_known(type)) return -1;
   if (core_ready && !drive_rom_loaded(type)) return -1;
   drive_unit &unit = drive_units[drive];
-  unit.clk_mult = type == DRIVE_TYPE_1581 ? 2 : 1;
+  drive_context &ctx = drive_contexts[drive];
+  ctx.clk_mult = type == DRIVE_TYPE_1581 ? 2 : 1;
   unit.rot_frac = 0;
   unit.bit_count = 0;
-  unit.type = type;
+  ctx.type = type;
   unit.side = 0;
   drive_install_rom(drive);
   drive_rebuild_sync_from_setting();
@@ -240,33 +244,33 @@ int drive_activate(int drive) {
   if (!core_ready) {
     // Before start-up the drive is activated by it; after a failed start-up never.
     if (init_failed) {
-      drive_units[drive].enabled = 0;
+      drive_contexts[drive].enabled = 0;
       pick_writer();
     }
     return -1;
   }
   if (!drive_true_emulation) return 0;
   drive_unit &unit = drive_units[drive];
+  drive_context &ctx = drive_contexts[drive];
   // A model whose ROM did not load cannot run: the drive stays off.
-  if (!drive_rom_loaded(unit.type)) {
-    log_err(unit.log, "The DOS ROM of this drive's model is missing; the drive stays off.");
-    unit.enabled = 0;
+  if (!drive_rom_loaded(ctx.type)) {
+    log_err(ctx.log, "The DOS ROM of this drive's model is missing; the drive stays off.");
+    ctx.enabled = 0;
     pick_writer();
     return -1;
   }
   bus_traps_remove();
-  if (unit.type == DRIVE_TYPE_NONE) return 0;
+  if (ctx.type == DRIVE_TYPE_NONE) return 0;
   if (unit.image != nullptr) drive_insert_image(unit.image);
   if (drive_cpus[drive].skip_stale_cycles) drive_cpus[drive].skip_stale_cycles();
   force_indicator_resend();
-  led_colours[drive] = colour_of_type(unit.type);
+  led_colours[drive] = colour_of_type(ctx.type);
   announce_leds();
   return 0;
 }
 
 void drive_deactivate(int drive) {
-  drive_unit &unit = drive_units[drive];
-  unit.enabled = 0;
+  drive_contexts[drive].enabled = 0;
   pick_writer();
   if (core_ready) {
     if (!drive_true_emulation) bus_traps_install();
@@ -312,7 +316,7 @@ int drive_remove_image(virtual_drive *image) {
 void drive_rebuild_sync(uint32_t factor) {
   for (int d = 0; d < DRIVE_COUNT; d++)
     if (drive_cpus[d].build_sync_tables)
-      drive_cpus[d].build_sync_tables(factor * static_cast<uint32_t>(drive_units[d].clk_mult));
+      drive_cpus[d].build_sync_tables(factor * static_cast<uint32_t>(drive_contexts[d].clk_mult));
 }
 
 void drive_rebuild_sync_pal() {
@@ -339,20 +343,20 @@ void drive_select_2mhz(int mode, int drive) {
   drive_unit &unit = drive_units[drive];
   unit.rot_frac = 0;
   unit.bit_count = 0;
-  unit.clk_mult = mode ? 2 : 1;
+  drive_contexts[drive].clk_mult = mode ? 2 : 1;
   drive_rebuild_sync_from_setting();
 }
 
 void drive_per_frame() {
   drive_refresh_indicators();
   for (int d = 0; d < DRIVE_COUNT; d++)
-    if (drive_units[d].enabled && drive_units[d].idle_method != DRIVE_IDLE_SKIP_CYCLES)
+    if (drive_contexts[d].enabled && drive_contexts[d].idle_method != DRIVE_IDLE_SKIP_CYCLES)
       run_cpu(d, main_clock());
 }
 
 void drive_catch_up_all(uint32_t clock) {
   for (int d = 0; d < DRIVE_COUNT; d++)
-    if (drive_units[d].enabled) run_cpu(d, clock);
+    if (drive_contexts[d].enabled) run_cpu(d, clock);
 }
 
 void drive_prevent_clk_overflow(uint32_t amount, int drive) {
@@ -381,8 +385,9 @@ void drive_clk_overflow_callback(uint32_t amount, void *data) {
 void drive_refresh_indicators() {
   for (int d = 0; d < DRIVE_COUNT; d++) {
     drive_unit &unit = drive_units[d];
-    if (!unit.enabled) continue;
-    const int state = unit.idle_method == DRIVE_IDLE_SKIP_CYCLES ? 0 : unit.led;
+    const drive_context &ctx = drive_contexts[d];
+    if (!ctx.enabled) continue;
+    const int state = ctx.idle_method == DRIVE_IDLE_SKIP_CYCLES ? 0 : ctx.led;
     if (state != unit.shown_led) {
       if (drive_indicators.set_led) drive_indicators.set_led(d, state);
       unit.shown_led = state;
@@ -400,9 +405,12 @@ void drive_core_forget() {
   drive_roms_forget();
   for (int d = 0; d < DRIVE_COUNT; d++) {
     drive_unit &unit = drive_units[d];
-    const log_handle log = unit.log;
+    drive_context &ctx = drive_contexts[d];
+    const log_handle log = ctx.log;
     std::memset(static_cast<void *>(&unit), 0, sizeof unit);
-    unit.log = log;
+    std::memset(static_cast<void *>(&ctx), 0, sizeof ctx);
+    ctx.log = log;
+    ctx.clk_mult = 1;
     unit.clk = &spare_clocks[d];
     led_colours[d] = 0;
   }
@@ -416,29 +424,29 @@ int drive_set_type(int drive, int type) {
     type = buses & DRIVE_BUS_SERIAL    ? DRIVE_TYPE_1541
            : buses & DRIVE_BUS_IEEE488 ? DRIVE_TYPE_2031
                                        : DRIVE_TYPE_NONE;
-  drive_unit &unit = drive_units[drive];
+  drive_context &ctx = drive_contexts[drive];
   if (type == DRIVE_TYPE_NONE) {
-    unit.type = DRIVE_TYPE_NONE;
+    ctx.type = DRIVE_TYPE_NONE;
     drive_deactivate(drive);
     return 0;
   }
   // A model without its ROM is refused, and the drive keeps its old one.
   if (core_ready && !drive_rom_loaded(type)) {
-    log_err(unit.log, "Drive type %d is not available: its DOS ROM is missing.", type);
+    log_err(ctx.log, "Drive type %d is not available: its DOS ROM is missing.", type);
     return -1;
   }
-  unit.type = type;
+  ctx.type = type;
   if (drive_true_emulation) {
-    unit.enabled = 1;
+    ctx.enabled = 1;
     drive_activate(drive);
     pick_writer();
   }
   drive_change_type(type, drive);
   drive_patch_rom_traps(drive);
   if (drive == 0)
-    apply_drive8_idle_method(unit.idle_method);
+    apply_drive8_idle_method(ctx.idle_method);
   else
-    apply_drive9_idle_method(unit.idle_method);
+    apply_drive9_idle_method(ctx.idle_method);
   return 0;
 }
 
@@ -446,8 +454,8 @@ int drive_set_true_emulation(int flag) {
   drive_true_emulation = flag;
   if (flag) {
     for (int d = 0; d < DRIVE_COUNT; d++) {
-      if (drive_units[d].type == DRIVE_TYPE_NONE) continue;
-      drive_units[d].enabled = 1;
+      if (drive_contexts[d].type == DRIVE_TYPE_NONE) continue;
+      drive_contexts[d].enabled = 1;
       if (drive_cpus[d].align_clock) drive_cpus[d].align_clock();
       drive_activate(d);
       pick_writer();

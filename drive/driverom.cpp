@@ -60,7 +60,7 @@ rom_slot *slot_of(int type) {
 }
 
 // ROM offsets of the patched addresses ($8000 is offset 0).
-constexpr int rom_offset(uint16_t address) { return address - DRIVE_ROM_BASE; }
+constexpr uint32_t rom_offset(uint16_t address) { return address - DRIVE_ROM_START; }
 
 // The idle patch's five locations, in the order of saved_rom_bytes, and what
 // trap idle writes there.
@@ -72,14 +72,14 @@ constexpr uint8_t OPCODE_JMP = 0x4C;
 constexpr uint8_t idle_patch_bytes[DRIVE_SAVED_ROM_BYTES] = {OPCODE_BRK, OPCODE_NOP, OPCODE_NOP,
                                                             OPCODE_NOP, OPCODE_NOP};
 
-void write_idle_patch(drive_unit &unit) {
+void write_idle_patch(drive_context &ctx) {
   for (int i = 0; i < DRIVE_SAVED_ROM_BYTES; i++)
-    unit.rom[rom_offset(idle_patch_addresses[i])] = idle_patch_bytes[i];
+    ctx.rom[rom_offset(idle_patch_addresses[i])] = idle_patch_bytes[i];
 }
 
-void restore_idle_bytes(drive_unit &unit) {
+void restore_idle_bytes(drive_context &ctx, const drive_unit &unit) {
   for (int i = 0; i < DRIVE_SAVED_ROM_BYTES; i++)
-    unit.rom[rom_offset(idle_patch_addresses[i])] = unit.saved_rom_bytes[i];
+    ctx.rom[rom_offset(idle_patch_addresses[i])] = unit.saved_rom_bytes[i];
 }
 
 int load_slot(rom_slot &s) {
@@ -112,14 +112,14 @@ int set_name(int type, const char *name) {
 }
 
 int set_idle_method(int drive, int method) {
-  if (method < DRIVE_IDLE_NO_IDLE || method > DRIVE_IDLE_TRAP_IDLE) return -1;
-  drive_unit &unit = drive_units[drive];
-  unit.idle_method = method;
-  if (drive_core_is_ready() && unit.type == DRIVE_TYPE_1541) {
+  if (method < DRIVE_IDLE_NONE || method > DRIVE_IDLE_TRAP_IDLE) return -1;
+  drive_context &ctx = drive_contexts[drive];
+  ctx.idle_method = method;
+  if (drive_core_is_ready() && ctx.type == DRIVE_TYPE_1541) {
     if (method == DRIVE_IDLE_TRAP_IDLE)
-      write_idle_patch(unit);
+      write_idle_patch(ctx);
     else
-      restore_idle_bytes(unit);
+      restore_idle_bytes(ctx, drive_units[drive]);
   }
   return 0;
 }
@@ -163,24 +163,25 @@ int apply_dos_name_2031(const char *name) { return set_name(DRIVE_TYPE_2031, nam
 
 void drive_install_rom(int drive) {
   if (!drive_core_is_ready()) return;
-  drive_unit &unit = drive_units[drive];
-  const rom_slot *s = slot_of(unit.type);
+  drive_context &ctx = drive_contexts[drive];
+  const rom_slot *s = slot_of(ctx.type);
   if (s == nullptr) return;
-  std::memcpy(unit.rom + (DRIVE_ROM_SIZE - s->size), s->image, static_cast<size_t>(s->size));
+  std::memcpy(ctx.rom + (DRIVE_ROM_SIZE - static_cast<uint32_t>(s->size)), s->image, static_cast<size_t>(s->size));
 }
 
 void drive_patch_rom_traps(int drive) {
   drive_unit &unit = drive_units[drive];
-  if (unit.type == DRIVE_TYPE_1541) {
+  drive_context &ctx = drive_contexts[drive];
+  if (ctx.type == DRIVE_TYPE_1541) {
     for (int i = 0; i < DRIVE_SAVED_ROM_BYTES; i++)
-      unit.saved_rom_bytes[i] = unit.rom[rom_offset(idle_patch_addresses[i])];
-    if (unit.idle_method == DRIVE_IDLE_TRAP_IDLE) write_idle_patch(unit);
-  } else if (unit.type == DRIVE_TYPE_1581) {
-    uint8_t *jmp = unit.rom + rom_offset(DRIVE_1581_JOB_JMP_ADDRESS);
+      unit.saved_rom_bytes[i] = ctx.rom[rom_offset(idle_patch_addresses[i])];
+    if (ctx.idle_method == DRIVE_IDLE_TRAP_IDLE) write_idle_patch(ctx);
+  } else if (ctx.type == DRIVE_TYPE_1581) {
+    uint8_t *jmp = ctx.rom + rom_offset(DRIVE_1581_JOB_JMP_ADDRESS);
     jmp[0] = OPCODE_JMP;
     jmp[1] = DRIVE_1581_JOB_TARGET & 0xFF;
     jmp[2] = DRIVE_1581_JOB_TARGET >> 8;
-    unit.rom[rom_offset(DRIVE_1581_JOB_TRAP_ADDRESS)] = OPCODE_BRK;
+    ctx.rom[rom_offset(DRIVE_1581_JOB_TRAP_ADDRESS)] = OPCODE_BRK;
   }
 }
 

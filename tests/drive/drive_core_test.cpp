@@ -147,7 +147,7 @@ class DriveCoreTest : public ::testing::Test {
       if (kernal_at(row->address) != row->check[0]) return false;
     return true;
   }
-  uint8_t rom_at(int drive, uint16_t addr) const { return drive_units[drive].rom[addr - DRIVE_ROM_BASE]; }
+  uint8_t rom_at(int drive, uint16_t addr) const { return drive_contexts[drive].rom[addr - DRIVE_ROM_START]; }
 
   TempDir dir_;
 };
@@ -183,8 +183,8 @@ TEST_F(DriveCoreTest, SettingsHaveTheirDefaultsAndRefuseWhatTheyMust) {
       {"DriveSyncFactor", 0},          {"DriveSyncFactor", -3},
   };
   for (const auto &[name, value] : refused) EXPECT_LT(resource_assign_int(name, value), 0) << name << " " << value;
-  EXPECT_EQ(drive_units[0].type, 1541);
-  EXPECT_EQ(drive_units[0].idle_method, 2);
+  EXPECT_EQ(drive_contexts[0].type, 1541);
+  EXPECT_EQ(drive_contexts[0].idle_method, 2);
   EXPECT_EQ(drive_sync_factor, -1);
   for (const auto &[name, value] : {std::pair{"Drive8ExtendImagePolicy", 2}, std::pair{"DriveSyncFactor", 70000},
                                     std::pair{"Drive9ParallelCable", 5}, std::pair{"Drive9Type", 0}})
@@ -250,8 +250,8 @@ TEST_F(DriveCoreTest, StartUpInstallsEachModelsRomAndPlacesTheHead) {
   EXPECT_EQ(log.text().find("not available"), std::string::npos) << log.text();
   const std::string r1541 = rom_bytes(16384, 1541 & 0xFF);
   const std::string r1571 = rom_bytes(32768, 1571 & 0xFF);
-  EXPECT_EQ(std::memcmp(drive_units[0].rom + 0x4000 + 0x100, r1541.data() + 0x100, 0x100), 0);
-  EXPECT_EQ(std::memcmp(drive_units[1].rom, r1571.data(), r1571.size()), 0);
+  EXPECT_EQ(std::memcmp(drive_contexts[0].rom + 0x4000 + 0x100, r1541.data() + 0x100, 0x100), 0);
+  EXPECT_EQ(std::memcmp(drive_contexts[1].rom, r1571.data(), r1571.size()), 0);
   EXPECT_EQ(seen.switched[0], 1541);
   EXPECT_EQ(seen.switched[1], 1571);
   EXPECT_EQ(seen.released[0], 1);
@@ -283,7 +283,7 @@ TEST_F(DriveCoreTest, SyncFactorFollowsTheSettingAndTheClockMultiplier) {
   EXPECT_EQ(seen.factor[0], 70000u);
   ASSERT_EQ(resource_assign_int("Drive8Type", 1571), 0);
   drive_select_2mhz(1, 0);
-  EXPECT_EQ(drive_units[0].clk_mult, 2);
+  EXPECT_EQ(drive_contexts[0].clk_mult, 2);
   EXPECT_EQ(seen.factor[0], 140000u);
   drive_select_2mhz(0, 0);
   EXPECT_EQ(seen.factor[0], 70000u);
@@ -308,17 +308,17 @@ TEST_F(DriveCoreTest, TypeWithAMissingRomIsRefusedAndTheOldModelStays) {
   const int switches_before = seen.switched[0];
   for (int type : {1541, 1581, 2031}) {
     EXPECT_LT(resource_assign_int("Drive8Type", type), 0) << type;
-    EXPECT_EQ(drive_units[0].type, 1542);
-    EXPECT_EQ(drive_units[0].clk_mult, 1);
+    EXPECT_EQ(drive_contexts[0].type, 1542);
+    EXPECT_EQ(drive_contexts[0].clk_mult, 1);
   }
   EXPECT_EQ(seen.switched[0], switches_before);
   EXPECT_TRUE(drive_is_enabled(0));
   const std::string r1542 = rom_bytes(16384, 1542 & 0xFF);
-  EXPECT_EQ(std::memcmp(drive_units[0].rom + 0x4000, r1542.data(), r1542.size()), 0);
+  EXPECT_EQ(std::memcmp(drive_contexts[0].rom + 0x4000, r1542.data(), r1542.size()), 0);
   EXPECT_EQ(drive_change_type(1581, 0), -1);
   EXPECT_EQ(drive_change_type(1234, 0), -1);
   EXPECT_EQ(resource_assign_int("Drive8Type", 1571), 0);
-  EXPECT_EQ(drive_units[0].type, 1571);
+  EXPECT_EQ(drive_contexts[0].type, 1571);
   EXPECT_EQ(seen.switched[0], 1571);
 }
 
@@ -327,13 +327,13 @@ TEST_F(DriveCoreTest, TypesThatDoNotFitTheBusesAreReplaced) {
   ASSERT_EQ(start(), 0);
   offered = DRIVE_BUS_SERIAL;
   EXPECT_EQ(resource_assign_int("Drive9Type", 2031), 0);
-  EXPECT_EQ(drive_units[1].type, 1541);
+  EXPECT_EQ(drive_contexts[1].type, 1541);
   offered = DRIVE_BUS_IEEE488;
   EXPECT_EQ(resource_assign_int("Drive9Type", 1571), 0);
-  EXPECT_EQ(drive_units[1].type, 2031);
+  EXPECT_EQ(drive_contexts[1].type, 2031);
   offered = 0;
   EXPECT_EQ(resource_assign_int("Drive9Type", 1581), 0);
-  EXPECT_EQ(drive_units[1].type, 0);
+  EXPECT_EQ(drive_contexts[1].type, 0);
   EXPECT_EQ(drive_type_on_bus(0, 0), 1);
 }
 
@@ -421,14 +421,14 @@ TEST_F(DriveCoreTest, IdlePatchFollowsTheIdleMethodOnA1541Only) {
   ASSERT_EQ(resource_assign_int("Drive8Type", 1542), 0);
   ASSERT_EQ(resource_assign_int("Drive8IdleMethod", 2), 0);
   const std::string r1542 = rom_bytes(16384, 1542 & 0xFF);
-  EXPECT_EQ(std::memcmp(drive_units[0].rom + 0x4000, r1542.data(), r1542.size()), 0) << "1541-II unpatched";
+  EXPECT_EQ(std::memcmp(drive_contexts[0].rom + 0x4000, r1542.data(), r1542.size()), 0) << "1541-II unpatched";
   ASSERT_EQ(resource_assign_int("Drive8IdleMethod", 0), 0);
   ASSERT_EQ(resource_assign_int("Drive8Type", 1581), 0);
   EXPECT_EQ(rom_at(0, 0xAF6F), 0x4C);
   EXPECT_EQ(rom_at(0, 0xAF70), 0xCA);
   EXPECT_EQ(rom_at(0, 0xAF71), 0xAF);
   EXPECT_EQ(rom_at(0, 0xC0BE), 0x00);
-  EXPECT_EQ(drive_units[0].clk_mult, 2);
+  EXPECT_EQ(drive_contexts[0].clk_mult, 2);
   EXPECT_EQ(drive_led_colour(0), 1);
 }
 
@@ -474,7 +474,7 @@ TEST_F(DriveCoreTest, PerFrameRunsEnabledDrivesAndReportsIndicators) {
   drive_per_frame();
   EXPECT_TRUE(seen.executed.empty()) << "no drive is enabled";
   ASSERT_EQ(resource_assign_int("DriveTrueEmulation", 1), 0);
-  drive_units[0].led = 1;
+  drive_contexts[0].led = 1;
   fake_main_clock = 20000;
   drive_per_frame();
   ASSERT_EQ(seen.executed.size(), 2u);
@@ -486,7 +486,7 @@ TEST_F(DriveCoreTest, PerFrameRunsEnabledDrivesAndReportsIndicators) {
   seen.leds.clear();
   seen.tracks.clear();
   // Drive 9 skips cycles: not run at frame ends, its LED shown off.
-  drive_units[1].led = 1;
+  drive_contexts[1].led = 1;
   ASSERT_EQ(resource_assign_int("Drive9IdleMethod", 1), 0);
   drive_units[0].half_track = 37;
   drive_per_frame();
