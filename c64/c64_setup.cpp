@@ -11,6 +11,7 @@
 #include "c64/maincpu.h"
 #include "chips/ciatimer.h"
 #include "drive/drive.h"
+#include "drive/drivecpu.h"
 #include "media/attach.h"
 #include "media/autostart.h"
 #include "media/datasette.h"
@@ -114,6 +115,18 @@ void drive_execute(int drive, uint32_t main_clock) {
 int drive_cable_on(int drive) { return drive_is_enabled(drive) && drive_units[drive].parallel_cable; }
 
 void wire_drives() {
+  drivecpu_machine = {
+      .main_clock = &maincpu_clock,
+      .main_int_lines = &maincpu_int_lines,
+      .fill_power_on_ram = c64mem_fill_power_on_ram,
+  };
+  // The drive CPUs' queues, guards and chips are set up once for the program.
+  static bool cpus_set_up = false;
+  if (!cpus_set_up) {
+    drivecpu0_setup();
+    drivecpu1_setup();
+    cpus_set_up = true;
+  }
   iecbus_drives.enabled = drive_enabled_of;
   iecbus_drives.type = drive_type_of;
   iecbus_drives.execute = drive_execute;
@@ -174,8 +187,7 @@ int c64_setup_machine() {
   cia1_setup();
   cia2_setup();
   if (keyboard_c64_setup() < 0) return -1;
-  // The drive CPUs have no monitor links while no drive exists.
-  mon_setup(&maincpu_monitor_link, nullptr, nullptr);
+  mon_setup(&maincpu_monitor_link, drivecpu0_monitor_link(), drivecpu1_monitor_link());
   pacer_setup(C64_FRAMES_PER_SECOND, C64_PAL_CYCLES_PER_SECOND, c64_frame_hook);
   sound_setup(C64_PAL_CYCLES_PER_SECOND, C64_CYCLES_PER_FRAME);
   keybuf_setup(keyboard_buffer);

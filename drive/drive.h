@@ -2,7 +2,7 @@
 // (drive 1), their models, settings, activation, per-frame catch-up, clock
 // rebasing, indicators and the binding of disk images.
 //
-// drive_core.cpp:     drive_units, drive_cpus, drive_indicators, drive_link_machine,
+// drive_core.cpp:     drive_units, drive_cpu_defaults, drive_cpus, drive_indicators, drive_link_machine,
 //                     drive_init_units, drive_core_is_ready, drive_reset_both,
 //                     drive_is_enabled, drive_type_on_bus, drive_type_is_known,
 //                     drive_accepts_image_type, drive_change_type, drive_activate,
@@ -112,8 +112,9 @@ struct clock_guard;
 struct alarm_queue;
 struct interrupt_lines;
 
-// What the drive core calls of one drive processor. An empty slot does
-// nothing; the clocks and queues may be nullptr until a processor exists.
+// What the drive core calls of one drive processor: by default the drive CPU
+// instance of that drive (drive_cpu_defaults). An empty slot does nothing;
+// the clocks and queues may be nullptr.
 struct drive_cpu_calls {
   void (*execute)(uint32_t main_clock);
   void (*build_sync_tables)(uint32_t factor);
@@ -128,6 +129,7 @@ struct drive_cpu_calls {
   alarm_queue *alarms;
   interrupt_lines *int_lines;
 };
+extern const drive_cpu_calls drive_cpu_defaults[DRIVE_COUNT];
 extern drive_cpu_calls drive_cpus[DRIVE_COUNT];
 
 // Where the drive core tells the user interface about LEDs and head

@@ -6,12 +6,43 @@
 #include "core/clkguard.h"
 #include "core/interrupt.h"
 #include "drive/drive.h"
+#include "drive/drivecpu.h"
 #include "drive/driverom.h"
 #include "media/serial_bus.h"
 #include "media/vdrive.h"
 
 drive_unit drive_units[DRIVE_COUNT];
-drive_cpu_calls drive_cpus[DRIVE_COUNT] = {};
+constexpr drive_cpu_calls drive_cpu_defaults[DRIVE_COUNT] = {
+    {
+        .execute = drivecpu0_execute,
+        .build_sync_tables = drivecpu0_build_sync_tables,
+        .skip_stale_cycles = drivecpu0_skip_stale_cycles,
+        .align_clock = drivecpu0_align_clock,
+        .rebase_main_clock = drivecpu0_rebase_main_clock,
+        .switch_type = drivecpu0_switch_type,
+        .reset = drivecpu0_reset,
+        .on_disable = drivecpu0_on_disable,
+        .clock = &drivecpu_clock[0],
+        .guard = &drivecpu_states[0].guard,
+        .alarms = &drivecpu_states[0].alarms,
+        .int_lines = &drivecpu_states[0].int_lines,
+    },
+    {
+        .execute = drivecpu1_execute,
+        .build_sync_tables = drivecpu1_build_sync_tables,
+        .skip_stale_cycles = drivecpu1_skip_stale_cycles,
+        .align_clock = drivecpu1_align_clock,
+        .rebase_main_clock = drivecpu1_rebase_main_clock,
+        .switch_type = drivecpu1_switch_type,
+        .reset = drivecpu1_reset,
+        .on_disable = drivecpu1_on_disable,
+        .clock = &drivecpu_clock[1],
+        .guard = &drivecpu_states[1].guard,
+        .alarms = &drivecpu_states[1].alarms,
+        .int_lines = &drivecpu_states[1].int_lines,
+    },
+};
+drive_cpu_calls drive_cpus[DRIVE_COUNT] = {drive_cpu_defaults[0], drive_cpu_defaults[1]};
 drive_indicator_calls drive_indicators = {};
 
 namespace {

@@ -119,7 +119,8 @@ class DriveCoreTest : public ::testing::Test {
     resource_apply_defaults();
   }
   void TearDown() override {
-    drive_cpus[0] = drive_cpus[1] = {};
+    drive_cpus[0] = drive_cpu_defaults[0];
+    drive_cpus[1] = drive_cpu_defaults[1];
     drive_indicators = {};
     drive_link_machine({});
     drive_true_emulation = 0;
