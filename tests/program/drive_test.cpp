@@ -1,6 +1,7 @@
 // The hardware-level drives from the command line: the machine boots to READY
 // with no drive ROM at all (the log says which are missing), and with the
-// 1541-II ROM alone and that model chosen for drive 8.
+// 1541-II ROM alone and that model chosen for drive 8; with that drive on, the
+// Kernal's serial traps are out and its own bus routines run.
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@ class DriveProgram : public ::testing::Test {
 
   // trel headless with the options, the screen written at BOOT_FRAMES.
   int boot(const std::vector<std::string> &options) {
-    write_file(dir_.file("script"), std::to_string(BOOT_FRAMES) + " screen screen.txt\n" +
-                                        std::to_string(BOOT_FRAMES) + " quit 0\n");
+    return run(options, std::to_string(BOOT_FRAMES) + " screen screen.txt\n" + std::to_string(BOOT_FRAMES) +
+                            " quit 0\n");
+  }
+  int run(const std::vector<std::string> &options, const std::string &script) {
+    write_file(dir_.file("script"), script);
     std::vector<std::string> args = {exe_};
     args.insert(args.end(), options.begin(), options.end());
     return program_test::spawn_in(dir_, args, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")});
@@ -68,6 +72,24 @@ TEST_F(DriveProgram, BootsToReadyWithThe1541IIRomOnDrive8) {
   EXPECT_TRUE(logged(missing_lines[0])) << log_text();
   EXPECT_FALSE(logged("is not available: its DOS ROM is missing")) << log_text();
   EXPECT_FALSE(logged("the drive stays off")) << log_text();
+}
+
+// Unit 8 is the host-folder drive while the traps are in; with drive 8 at
+// hardware level the Kernal asks the bus itself, where the drive (whose bus
+// chip is not wired yet) does not answer.
+TEST_F(DriveProgram, HardwareLevelDriveTakesTheSerialTrapsOut) {
+  const std::string rom = trel_test::testdata_path("roms/c64/dos1541ii");
+  TREL_REQUIRE_TESTDATA(rom);
+  write_file(dir_.file("C64/d1541II"), read_file(rom));
+  const std::string script = std::to_string(BOOT_FRAMES) + " type LOAD\"$\",8\\n\n"
+                             "450 screen screen.txt\n450 quit 0\n";
+  ASSERT_EQ(run({"-drive8type", "1542"}, script), 0) << read_file(dir_.file("stderr"));
+  const std::string traps_in = read_file(dir_.file("screen.txt"));
+  EXPECT_EQ(traps_in.find("?DEVICE NOT PRESENT"), std::string::npos) << traps_in;
+  EXPECT_NE(traps_in.find("LOADING"), std::string::npos) << traps_in;
+  ASSERT_EQ(run({"-truedrive", "-drive8type", "1542"}, script), 0) << read_file(dir_.file("stderr"));
+  const std::string traps_out = read_file(dir_.file("screen.txt"));
+  EXPECT_NE(traps_out.find("?DEVICE NOT PRESENT"), std::string::npos) << traps_out;
 }
 
 // The default model (1541) has no ROM here: its drive stays off, the others'
