@@ -2,8 +2,8 @@
 // (drive 1), their models, settings, activation, per-frame catch-up, clock
 // rebasing, indicators and the binding of disk images.
 //
-// drive_core.cpp:     drive_units, drive_cpu_defaults, drive_cpus, drive_indicators, drive_link_machine,
-//                     drive_init_units, drive_core_is_ready, drive_reset_both,
+// drive_core.cpp:     drive_units, drive_cpu_defaults, drive_cpus, drive_indicators,
+//                     drive_link_machine, drive_init_units, drive_core_is_ready, drive_reset_both,
 //                     drive_is_enabled, drive_type_on_bus, drive_type_is_known,
 //                     drive_accepts_image_type, drive_change_type, drive_activate,
 //                     drive_deactivate, drive_insert_image, drive_remove_image,

@@ -104,9 +104,9 @@ void announce_leds() {
   if (drive_indicators.enable_leds) drive_indicators.enable_leds(enabled_mask(), led_colours);
 }
 
+// A 1581 has no limit of its own; the track slots set one for every model.
 int highest_half_track(int type) {
-  if (type == DRIVE_TYPE_1571) return 140;
-  if (type == DRIVE_TYPE_1581) return HALF_TRACK_FLOOR;
+  if (type == DRIVE_TYPE_1571 || type == DRIVE_TYPE_1581) return 2 * DRIVE_GCR_TRACKS;
   return 84;
 }
 

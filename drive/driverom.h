@@ -2,7 +2,8 @@
 // search path, their name settings, each drive's private copy and its patches
 // (the 1541 idle trap, the 1581 job trap).
 //
-// driverom.cpp: drive_rom_names, drive_load_dos_roms, drive_rom_loaded, drive_rom_image,
+// driverom.cpp: drive_rom_name_1541, drive_rom_name_1541ii, drive_rom_name_1571,
+//               drive_rom_name_1581, drive_rom_name_2031, drive_load_dos_roms, drive_rom_loaded, drive_rom_image,
 //               drive_reload_rom_1541, drive_reload_rom_1541ii, drive_reload_rom_1571,
 //               drive_reload_rom_1581, drive_reload_rom_2031, apply_dos_name_1541,
 //               apply_dos_name_1541ii, apply_dos_name_1571, apply_dos_name_1581,
