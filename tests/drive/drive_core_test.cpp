@@ -461,11 +461,21 @@ TEST_F(DriveCoreTest, RomNamesReloadTheirImage) {
     EXPECT_TRUE(drive_rom_loaded(DRIVE_TYPE_1541));
     EXPECT_EQ(std::memcmp(drive_rom_image(DRIVE_TYPE_1541), body.data(), body.size()), 0);
   }
+  // A suffix names "dos1541-" and the suffix when that file exists.
+  trel_test::write_file(dir_.file("dos1541-new"), rom_bytes(16384, 5));
+  EXPECT_EQ(drive_select_1541_rom_suffix("new"), 1);
+  EXPECT_STREQ(drive_rom_name_1541, "dos1541-new");
+  EXPECT_EQ(drive_rom_image(DRIVE_TYPE_1541)[0], 5);
+  EXPECT_EQ(drive_select_1541_rom_suffix("old"), 1);
+  EXPECT_STREQ(drive_rom_name_1541, "dos1541");
+  EXPECT_EQ(drive_select_1541_rom_suffix(nullptr), 1);
+  EXPECT_STREQ(drive_rom_name_1541, "dos1541");
+  EXPECT_EQ(drive_rom_image(DRIVE_TYPE_1541)[0], 5) << "dos1541 is missing: the image stays";
   // A failed reload keeps the image loaded before.
   trel_test::write_file(dir_.file("short1541"), rom_bytes(100, 0));
   EXPECT_EQ(resource_assign_string("DosName1541", "short1541"), -1);
   EXPECT_TRUE(drive_rom_loaded(DRIVE_TYPE_1541));
-  EXPECT_EQ(drive_rom_image(DRIVE_TYPE_1541)[0], static_cast<uint8_t>(rom_bytes(1, 3)[0]));
+  EXPECT_EQ(drive_rom_image(DRIVE_TYPE_1541)[0], 5);
 }
 
 TEST_F(DriveCoreTest, PerFrameRunsEnabledDrivesAndReportsIndicators) {
