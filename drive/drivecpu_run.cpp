@@ -258,12 +258,19 @@ void catch_up(uint32_t target, uint32_t now) {
   while (budget != 0) {
     const uint32_t n = budget < DRIVECPU_SYNC_CHUNK ? budget : DRIVECPU_SYNC_CHUNK;
     budget -= n;
-    uint32_t stop = clk + s.sync_whole[n] - s.overshoot;
+    uint32_t whole = s.sync_whole[n];
     s.frac_accum += s.sync_frac[n];
     if (s.frac_accum >= FRACTION_ONE) {
       s.frac_accum -= FRACTION_ONE;
-      stop++;
+      whole++;
     }
+    // An overshoot of the whole chunk or more only shrinks: the stop would lie
+    // at or before the clock (and, near clock 0, wrap past it).
+    if (s.overshoot >= whole) {
+      s.overshoot -= whole;
+      continue;
+    }
+    const uint32_t stop = clk + (whole - s.overshoot);
     while (clk < stop) r = pass<N>(r);
     s.overshoot = clk - stop;
   }
