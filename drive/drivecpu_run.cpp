@@ -39,6 +39,11 @@ constexpr int32_t RAM_WINDOW_LIMIT = 0x07FD;
 constexpr int32_t ROM_WINDOW_LIMIT = 0xFFFD;
 constexpr int32_t NO_WINDOW = -1;
 
+// Bits of a memory space's monitor mode word.
+constexpr uint32_t MON_MODE_CHECKPOINTS = 0x01;
+constexpr uint32_t MON_MODE_WATCHPOINTS = 0x02;
+constexpr uint32_t MON_MODE_STEPPING = 0x04;
+
 // JAM answers of ui_report_jam.
 constexpr int JAM_RESET = 0;
 constexpr int JAM_HARD_RESET = 1;
@@ -170,12 +175,12 @@ void serve_monitor() {
   if (m.set_caller_space) m.set_caller_space(space);
   if (m.take_reg_change) m.take_reg_change(space);  // the registers are shared: nothing to reload
   if (!m.space_mode) return;
-  if ((m.space_mode(space) & 0x01) && m.match_checkpoints &&
+  if ((m.space_mode(space) & MON_MODE_CHECKPOINTS) && m.match_checkpoints &&
       m.match_checkpoints(space, r.pc & ADDRESS_MASK) && m.enter)
     m.enter(r.pc & ADDRESS_MASK);
   const uint32_t mode = m.space_mode(space);
-  if ((mode & 0x04) && m.step_tick) m.step_tick(r.pc & ADDRESS_MASK);
-  if ((mode & 0x02) && m.handle_watch_hits) m.handle_watch_hits(r.pc & ADDRESS_MASK);
+  if ((mode & MON_MODE_STEPPING) && m.step_tick) m.step_tick(r.pc & ADDRESS_MASK);
+  if ((mode & MON_MODE_WATCHPOINTS) && m.handle_watch_hits) m.handle_watch_hits(r.pc & ADDRESS_MASK);
 }
 
 // The pending requests of a pass, on drivecpu_states[N].registers.

@@ -97,7 +97,6 @@ TEST(DriveCpuJam, AnsweredByTheInterfaceResetsTheMachineFromRefilledRam) {
   Rig rig;
   trel_test::LogCapture log;
   rig.set_type(1, DRIVE_TYPE_1581);
-  rig.context(1).type = DRIVE_TYPE_1581;
   rig.load(1, 0x0300, {OP_JAM});
   rig.set_pc(1, 0x0300);
   rig.step(1);
@@ -327,6 +326,47 @@ TEST(DriveCpuByteReady, AdcWithoutOverflowClearsTheByteReadyFlag) {
   rig.step(0);
   EXPECT_EQ(rig.context(0).byte_ready, 1) << "setting V leaves it alone";
   EXPECT_TRUE(rig.state(0).registers.p & CPU_FLAG_V);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> monitor_calls;
+uint32_t monitor_mode = 0;
+void mon_caller(int space) { monitor_calls.push_back("space " + std::to_string(space)); }
+int mon_reg_change(int) { return 1; }
+uint32_t mon_mode(int) { return monitor_mode; }
+int mon_match(int space, uint32_t pc) {
+  monitor_calls.push_back("match " + std::to_string(space) + " " + std::to_string(pc));
+  return 1;
+}
+void mon_enter(uint32_t pc) {
+  monitor_calls.push_back("enter " + std::to_string(pc));
+  monitor_mode = 0x04 | 0x02;  // the user asked for a step; watchpoints exist
+}
+void mon_step(uint32_t pc) { monitor_calls.push_back("step " + std::to_string(pc)); }
+void mon_watch(uint32_t pc) { monitor_calls.push_back("watch " + std::to_string(pc)); }
+
+TEST(DriveCpuMonitor, RequestBreaksAtACheckpointThenStepsAndReportsWatchHits) {
+  Rig rig;
+  drivecpu_monitor = {.set_caller_space = mon_caller,
+                      .take_reg_change = mon_reg_change,
+                      .space_mode = mon_mode,
+                      .match_checkpoints = mon_match,
+                      .enter = mon_enter,
+                      .step_tick = mon_step,
+                      .handle_watch_hits = mon_watch};
+  monitor_calls.clear();
+  monitor_mode = 0x01;
+  rig.set_pc(1, 0xC000);
+  rig.state(1).int_lines.pending |= PENDING_MONITOR;
+  rig.step(1);
+  const std::vector<std::string> want = {"space 3", "match 3 49152", "enter 49152",
+                                         "step 49152", "watch 49152"};
+  EXPECT_EQ(monitor_calls, want);
+  EXPECT_EQ(rig.state(1).registers.pc, 0xC001u) << "then the instruction";
+  EXPECT_TRUE(rig.state(1).int_lines.pending & PENDING_MONITOR) << "the monitor clears it";
 }
 
 }  // namespace
