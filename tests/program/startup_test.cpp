@@ -511,6 +511,8 @@ TEST_F(ProgramTest, WithoutScriptRunsUntilASignal) {
   // it and re-raises it.
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (int sig : signals) {
+    // Each run's own log: the reset seen must be this run's.
+    std::filesystem::remove(dir_.file("trel.log"));
     pid_t pid = spawn({}, "", {});
     ASSERT_GT(pid, 0);
     // Wait until start-up is through (the machine has been reset, long after
