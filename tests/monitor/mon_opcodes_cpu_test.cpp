@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "c64/cpu6502_core.h"
+#include "chips/cpu6502_core.h"
 #include "monitor/mon_asm.h"
 
 namespace {
