@@ -9,14 +9,15 @@
 //                     mon_space_mode, mon_space_mode_set, mon_space_mode_clear
 // mon_space.cpp:      mon_read, mon_write, mon_get_register, mon_set_register,
 //                     mon_evaluate_address_range, mon_number_by_radix, mon_resolve_address
-// mon_loop.cpp:       mon_out, mon_flush, mon_set_console, mon_enter
+// mon_loop.cpp:       mon_out, mon_flush, mon_forget_last_line, mon_set_console, mon_enter
 // mon_watch.cpp:      mon_handle_watch_hits (the recorders: mon_watch.h)
 // mon_checkpoint.cpp: mon_add_checkpoint, mon_delete_checkpoint, mon_switch_checkpoint,
 //                     mon_set_condition, mon_ignore_checkpoint, mon_set_command,
 //                     mon_list_checkpoints, mon_match_checkpoints
 // mon_condition.cpp:  mon_condition_number, mon_condition_register, mon_condition_join,
 //                     mon_condition_free, mon_evaluate_condition, mon_print_condition
-// mon_step.cpp:       mon_step, mon_next, mon_return, mon_step_tick
+// mon_step.cpp:       mon_step, mon_next, mon_return, mon_step_tick, mon_note_break_stop,
+//                     mon_note_enter
 //
 // Defined by the command grammar: mon_execute_line (until it is in the tree,
 // mon_core_line_placeholder.cpp answers every line with a syntax error).
@@ -199,6 +200,8 @@ int mon_number_by_radix(mon_number_guess kind, const char *text);
 // output stream (standard output unless mon_set_console named others).
 int mon_out(const char *format, ...) TREL_PRINTF(1, 2);
 void mon_flush();
+// Set-up: no line to repeat yet.
+void mon_forget_last_line();
 // The console streams (nullptr: standard input and output).
 void mon_set_console(FILE *input, FILE *output);
 // Opens the monitor for the caller space at pc and runs command lines until
@@ -241,6 +244,10 @@ void mon_next(int count);
 void mon_return();
 // The CPU loop of the caller space, while its step bit is set.
 void mon_step_tick(uint32_t pc);
+// Between the walk and the loop: a breakpoint of the space is about to open
+// the monitor (the walk), and the monitor opens (mon_enter).
+void mon_note_break_stop(int space);
+void mon_note_enter();
 
 // One command line: scanned, parsed and run (the command grammar).
 void mon_execute_line(const char *text);

@@ -95,12 +95,15 @@ int mon_out(const char *format, ...) {
 
 void mon_flush() { std::fflush(out_stream()); }
 
+void mon_forget_last_line() { have_last_line = 0; }
+
 void mon_set_console(FILE *input, FILE *output) {
   console_in = input;
   console_out = output;
 }
 
 void mon_enter(uint32_t pc) {
+  mon_note_enter();
   vga_enter_text_mode();
   show_terminal_note();
   struct sigaction previous = {};
