@@ -158,6 +158,7 @@ struct mon_global_state {
   int next_flag;
   int exit_request;     // mon_exit
   int in_monitor;       // the monitor is open (the watch recorders ignore accesses)
+  int own_access;       // inside mon_read or mon_write (the recorders ignore it too)
   volatile int stop;    // set by the break signal; long outputs stop at the next line
   int load_pending;     // set by the watch recorders
   int store_pending;

@@ -208,6 +208,20 @@ TEST_F(Checkpoints, AWatchedStoreOpensTheMonitorOnceAfterItsInstruction) {
   EXPECT_EQ(mon_store_queue[MON_SPACE_COMPUTER].count, 0);
 }
 
+TEST_F(Checkpoints, TheMonitorsOwnAccessesNeverHitAWatchpoint) {
+  mon_add_checkpoint(at(0x1000), MON_ADDR_INVALID, false, true, true);
+  output();
+  // Closed, as when a checkpoint's command or a hit line reads memory.
+  EXPECT_EQ(mon_read(MON_SPACE_COMPUTER, 0x1000), 0);
+  mon_write(MON_SPACE_COMPUTER, 0x1000, 1);
+  EXPECT_EQ(mon_state.load_pending + mon_state.store_pending, 0);
+  // The processor's own access is queued.
+  computer().link.read(0, 0x1000);
+  EXPECT_EQ(mon_load_queue[MON_SPACE_COMPUTER].count, 1);
+  mon_handle_watch_hits(0x1003);
+  EXPECT_EQ(hits(output(), "#1 (Watch-load) "), 1);
+}
+
 TEST_F(Checkpoints, DriveCheckpointsAreFoundByNumber) {
   mon_add_checkpoint(mon_addr_make(MON_SPACE_DISK9, 0x0500), MON_ADDR_INVALID, false, false, false);
   add_break(0x1000);
