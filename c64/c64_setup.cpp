@@ -17,6 +17,7 @@
 #include "media/serial_bus.h"
 #include "media/tape.h"
 #include "monitor/mon.h"
+#include "monitor/mon_core.h"
 #include "platform/keyboard_c64.h"
 #include "platform/mouse.h"
 #include "platform/pacer.h"
@@ -89,18 +90,37 @@ void wire_machine() {
   vicii_link_memory(links);
 }
 
-// The main CPU's link for the monitor: its registers and the memory unit.
-const monitor_cpu_link maincpu_monitor_link = {
+// The main CPU's link for the monitor: its registers and the memory unit. The
+// monitor's bank command changes its bank.
+monitor_cpu_link maincpu_monitor_link = {
     .registers = &maincpu_registers,
     .int_lines = &maincpu_int_lines,
-    .clk = &maincpu_clock,
-    .bank_list = c64mem_monitor_bank_names,
-    .bank_from_name = c64mem_monitor_bank_number,
-    .bank_number = 0,
+    .clock = &maincpu_clock,
+    .bank = 0,
+    .bank_names = c64mem_monitor_bank_names,
+    .bank_number = c64mem_monitor_bank_number,
     .read = c64mem_monitor_read,
     .read_quiet = c64mem_monitor_read_quiet,
     .store = c64mem_monitor_store,
     .set_watch_mode = c64mem_set_watch_mode,
+    .pc_changed = nullptr,
+};
+
+// The main CPU loop's monitor check takes the computer's break list.
+int match_computer_breakpoints(int space, uint32_t pc) {
+  return mon_match_checkpoints(space, pc, MON_LIST_BREAK);
+}
+
+void set_caller_space(int space) { mon_state.caller_space = space; }
+
+const maincpu_monitor_calls maincpu_monitor_protocol = {
+    .set_caller_space = set_caller_space,
+    .take_reg_change = mon_take_reg_change,
+    .space_mode = mon_space_mode,
+    .match_checkpoints = match_computer_breakpoints,
+    .enter = mon_enter,
+    .step_tick = mon_step_tick,
+    .handle_watch_hits = mon_handle_watch_hits,
 };
 
 const autostart_config autostart_kernal = {
@@ -149,6 +169,7 @@ int c64_setup_machine() {
   if (keyboard_c64_setup() < 0) return -1;
   // The drive CPUs have no monitor links while no drive exists.
   mon_setup(&maincpu_monitor_link, nullptr, nullptr);
+  maincpu_monitor = maincpu_monitor_protocol;
   pacer_setup(C64_FRAMES_PER_SECOND, C64_PAL_CYCLES_PER_SECOND, c64_frame_hook);
   sound_setup(C64_PAL_CYCLES_PER_SECOND, C64_CYCLES_PER_FRAME);
   keybuf_setup(keyboard_buffer);
