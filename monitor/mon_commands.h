@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <span>
 
+#include "monitor/mon_core.h"
+
 // Display types of "m" and "i" (the radix letter's number, 0 for text).
 enum mon_display_type : int {
   MON_DISPLAY_TEXT = 0,
@@ -45,15 +47,15 @@ constexpr int MON_PLAYBACK_LINE_MAX = 254;
 
 // --- memory (mon_memory.cpp) ---
 // "m" and "i": type as above; the dot address moves past the bytes shown.
-void mon_display_memory(int type, uint32_t start, uint32_t end);
+void mon_display_memory(int type, mon_addr start, mon_addr end);
 // "mc" (8 bits, 8 lines) and "ms" (24 bits, 21 lines).
-void mon_display_bitmap(uint32_t start, uint32_t end, int bits_per_line, int lines);
+void mon_display_bitmap(mon_addr start, mon_addr end, int bits_per_line, int lines);
 // "fill" and ">" (an absent end: the data written once). The caller empties
 // its data list afterwards, whatever the outcome.
-void mon_fill_memory(uint32_t start, uint32_t end, std::span<const uint8_t> data);
-void mon_hunt_memory(uint32_t start, uint32_t end, std::span<const uint8_t> data);
-void mon_compare_memory(uint32_t start, uint32_t end, uint32_t destination);
-void mon_move_memory(uint32_t start, uint32_t end, uint32_t destination);
+void mon_fill_memory(mon_addr start, mon_addr end, std::span<const uint8_t> data);
+void mon_hunt_memory(mon_addr start, mon_addr end, std::span<const uint8_t> data);
+void mon_compare_memory(mon_addr start, mon_addr end, mon_addr destination);
+void mon_move_memory(mon_addr start, mon_addr end, mon_addr destination);
 // "io": the video chip, both CIAs and the sound chip, read with side effects.
 void mon_show_io();
 
@@ -62,7 +64,7 @@ void mon_show_io();
 void mon_print_registers(int space);
 // One "register = number" pair of the registers command, for the default space.
 void mon_assign_register(int reg, int value);
-void mon_goto(uint32_t address);
+void mon_goto(mon_addr address);
 // "~": the value in decimal, hexadecimal, octal and binary.
 void mon_print_convert(int value);
 // "bank": space 0 is the default space; bank_name nullptr lists the banks.
@@ -79,10 +81,10 @@ void mon_quit_command();
 
 // --- host files, command files, snapshots (mon_file.cpp) ---
 // "load" (raw 0) and "bload" (raw 1).
-void mon_load_file(const char *name, uint32_t address, int raw);
+void mon_load_file(const char *name, mon_addr address, int raw);
 // "save" (raw 0: the start location first) and "bsave" (raw 1).
-void mon_save_file(const char *name, uint32_t start, uint32_t end, int raw);
-void mon_verify_file(const char *name, uint32_t address);
+void mon_save_file(const char *name, mon_addr start, mon_addr end, int raw);
+void mon_verify_file(const char *name, mon_addr address);
 void mon_record_start(const char *name);
 void mon_record_stop();
 // The monitor loop hands every line it runs to this before running it; it is
@@ -100,7 +102,7 @@ void mon_undump_snapshot(const char *name);
 void mon_change_dir(const char *path);
 
 // --- labels (mon_label.cpp) ---
-void mon_add_label(uint32_t address, const char *name);
+void mon_add_label(mon_addr address, const char *name);
 void mon_remove_label(int space, const char *name);
 void mon_show_labels(int space);
 void mon_save_labels(int space, const char *file_name);
@@ -115,4 +117,4 @@ void mon_clear_labels(int space);
 // "@": the text goes to unit 8's command channel.
 void mon_disk_command(const char *text);
 // "br" (write 0) and "bw" (write 1); an absent address on "br" prints the block.
-void mon_block_command(int write, int track, int sector, uint32_t address);
+void mon_block_command(int write, int track, int sector, mon_addr address);

@@ -42,6 +42,7 @@ void mon_setup(monitor_cpu_link *main_cpu, monitor_cpu_link *drive8, monitor_cpu
   mon_state.load_pending = 0;
   mon_state.store_pending = 0;
   mon_state.exit_request = MON_EXIT_NONE;
+  mon_forget_last_line();
   monitor_cpu_link *links[MON_SPACES] = {nullptr, main_cpu, drive8, drive9};
   for (int space = MON_FIRST_SPACE; space <= MON_LAST_SPACE; space++) {
     spaces[space] = space_state{.link = links[space],

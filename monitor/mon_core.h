@@ -9,7 +9,7 @@
 //                     mon_space_mode, mon_space_mode_set, mon_space_mode_clear
 // mon_space.cpp:      mon_read, mon_write, mon_get_register, mon_set_register,
 //                     mon_evaluate_address_range, mon_number_by_radix, mon_resolve_address
-// mon_loop.cpp:       mon_out, mon_flush, mon_set_console, mon_enter
+// mon_loop.cpp:       mon_out, mon_flush, mon_forget_last_line, mon_set_console, mon_enter
 // mon_watch.cpp:      mon_handle_watch_hits (the recorders: mon_watch.h)
 // mon_checkpoint.cpp: mon_add_checkpoint, mon_delete_checkpoint, mon_switch_checkpoint,
 //                     mon_set_condition, mon_ignore_checkpoint, mon_set_command,
@@ -199,6 +199,8 @@ int mon_number_by_radix(mon_number_guess kind, const char *text);
 // output stream (standard output unless mon_set_console named others).
 int mon_out(const char *format, ...) TREL_PRINTF(1, 2);
 void mon_flush();
+// Set-up: no line to repeat yet.
+void mon_forget_last_line();
 // The console streams (nullptr: standard input and output).
 void mon_set_console(FILE *input, FILE *output);
 // Opens the monitor for the caller space at pc and runs command lines until

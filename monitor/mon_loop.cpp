@@ -95,6 +95,8 @@ int mon_out(const char *format, ...) {
 
 void mon_flush() { std::fflush(out_stream()); }
 
+void mon_forget_last_line() { have_last_line = 0; }
+
 void mon_set_console(FILE *input, FILE *output) {
   console_in = input;
   console_out = output;
