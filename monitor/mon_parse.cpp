@@ -26,6 +26,10 @@ constexpr int SPRITE_BITS_PER_LINE = 24, SPRITE_LINES = 21;
 // What an absent count or checkpoint number gives.
 constexpr int ABSENT = -1;
 
+// The deepest nesting of parentheses in an expression or condition: more than
+// a console line can hold, so only longer lines from elsewhere meet it.
+constexpr int MAX_NESTING = MON_LINE_MAX + 1;
+
 bool is_number(int token) {
   switch (token) {
     case H_NUMBER:
@@ -64,6 +68,7 @@ class parser {
   mon_parse_error error_ = mon_parse_error::none;
   std::array<uint8_t, MON_DATA_LIST_MAX> data_{};
   int data_count_ = 0;
+  int nesting_ = 0;  // open parentheses being parsed
 
   // --- tokens ---
   const mon_scan_token &peek() {
@@ -193,9 +198,12 @@ class parser {
       *value = number_value(take());
       return true;
     }
-    if (peek().token != '(') return fail(mon_parse_error::wrong_syntax);
+    if (peek().token != '(' || nesting_ >= MAX_NESTING) return fail(mon_parse_error::wrong_syntax);
     take();
-    if (!expression(value)) return false;
+    nesting_++;
+    bool ok = expression(value);
+    nesting_--;
+    if (!ok) return false;
     if (peek().token != ')') return fail(mon_parse_error::close_paren_expected);
     take();
     return true;
@@ -234,8 +242,12 @@ class parser {
       return true;
     }
     if (t.token != L_PAREN) return fail(missing);
+    if (nesting_ >= MAX_NESTING) return fail(mon_parse_error::wrong_syntax);
     take();
-    if (!condition(out, missing)) return false;
+    nesting_++;
+    bool ok = condition(out, missing);
+    nesting_--;
+    if (!ok) return false;
     if (peek().token != R_PAREN) {
       ops_.condition_free(*out);
       *out = nullptr;

@@ -251,6 +251,24 @@ TEST(Grammar, DataListHoldsAtMost256Bytes) {
   EXPECT_EQ(text.output.substr(0, 23), "ERROR -- Wrong syntax:\n");
 }
 
+TEST(Grammar, ParenthesesNestAsDeepAsAConsoleLineCanHold) {
+  auto nested = [](int depth, const std::string &inner) {
+    return std::string(static_cast<size_t>(depth), '(') + inner + std::string(static_cast<size_t>(depth), ')');
+  };
+  GrammarRecorder rec;
+  rec.run("print " + nested(MON_LINE_MAX + 1, "7"));
+  EXPECT_EQ(rec.output, "\t7\n");
+  rec.run("cond 1 if " + nested(MON_LINE_MAX + 1, ".A == 1"));
+  ASSERT_EQ(rec.calls.size(), 1u);
+  // Deeper lines (not from the console) are refused, not followed down.
+  for (const char *inner : {"7", ".A"}) {
+    GrammarRecorder deep;
+    deep.run(std::string(inner[0] == '.' ? "cond 1 if " : "print ") + nested(100000, inner));
+    EXPECT_EQ(deep.output.substr(0, 23), "ERROR -- Wrong syntax:\n");
+    EXPECT_TRUE(deep.calls.empty());
+  }
+}
+
 // The whole report of a failing line, and the calls made before the failure.
 struct error_case {
   const char *line;
