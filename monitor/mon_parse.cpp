@@ -471,6 +471,32 @@ class parser {
         if (!end_command()) return false;
         ops_.out("Not yet.\n");
         return true;
+      case CMD_EXIT:
+      case CMD_IO:
+      case CMD_QUIT:
+      case CMD_RETURN:
+      case CMD_STOP: {
+        if (!end_command()) return false;
+        void (*op)() = word.token == CMD_EXIT     ? ops_.exit_command
+                       : word.token == CMD_IO     ? ops_.show_io
+                       : word.token == CMD_QUIT   ? ops_.quit_command
+                       : word.token == CMD_RETURN ? ops_.return_
+                                                  : ops_.record_stop;
+        op();
+        return true;
+      }
+      case CMD_DUMP:
+      case CMD_UNDUMP:
+      case CMD_PLAYBACK:
+      case CMD_RECORD: {
+        if (!filename(&text) || !end_command()) return false;
+        void (*op)(const char *) = word.token == CMD_DUMP       ? ops_.dump_snapshot
+                                   : word.token == CMD_UNDUMP   ? ops_.undump_snapshot
+                                   : word.token == CMD_PLAYBACK ? ops_.request_playback
+                                                                : ops_.record_start;
+        op(text.c_str());
+        return true;
+      }
       case CMD_ASSEMBLE:
         return assemble_command();
       case CMD_ADD_LABEL:
@@ -567,15 +593,6 @@ class parser {
                  given ? n : 1);
         return true;
       }
-      case CMD_DUMP:
-      case CMD_UNDUMP:
-        if (!filename(&text) || !end_command()) return false;
-        (word.token == CMD_DUMP ? ops_.dump_snapshot : ops_.undump_snapshot)(text.c_str());
-        return true;
-      case CMD_EXIT:
-        if (!end_command()) return false;
-        ops_.exit_command();
-        return true;
       case CMD_FILL:
       case CMD_HUNT:
         if (!address(&a) || !address(&b) || !data_list() || !end_command()) return false;
@@ -599,10 +616,6 @@ class parser {
       case CMD_IGNORE:
         if (!checkpoint_number(&n) || !optional_count(&m) || !end_command()) return false;
         ops_.ignore_checkpoint(n, m);
-        return true;
-      case CMD_IO:
-        if (!end_command()) return false;
-        ops_.show_io();
         return true;
       case CMD_LOAD_LABELS:
       case CMD_SAVE_LABELS:
@@ -633,18 +646,9 @@ class parser {
         if (!optional_count(&n) || !end_command()) return false;
         (word.token == CMD_NEXT ? ops_.next : ops_.step)(n);
         return true;
-      case CMD_PLAYBACK:
-      case CMD_RECORD:
-        if (!filename(&text) || !end_command()) return false;
-        (word.token == CMD_PLAYBACK ? ops_.request_playback : ops_.record_start)(text.c_str());
-        return true;
       case CMD_PRINT:
         if (!expression(&n) || !end_command()) return false;
         ops_.out("\t%d\n", n);
-        return true;
-      case CMD_QUIT:
-        if (!end_command()) return false;
-        ops_.quit_command();
         return true;
       case CMD_RADIX:
         n = MON_RADIX_SHOW;
@@ -654,10 +658,6 @@ class parser {
         return true;
       case CMD_REGISTERS:
         return registers_command();
-      case CMD_RETURN:
-        if (!end_command()) return false;
-        ops_.return_();
-        return true;
       case CMD_SHOW_LABELS:
         if (!optional_memspace(&space) || !end_command()) return false;
         ops_.show_labels(space);
@@ -667,10 +667,6 @@ class parser {
         if (peek().token == TOGGLE) n = take().value;
         if (!end_command()) return false;
         ops_.sidefx_command(n);
-        return true;
-      case CMD_STOP:
-        if (!end_command()) return false;
-        ops_.record_stop();
         return true;
       case CMD_SYSTEM:
         if (!text_of(R_O_L, &text) || !end_command()) return false;

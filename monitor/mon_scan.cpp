@@ -38,6 +38,9 @@ bool is_label_start(char c) { return is_letter(c) || c == '_' || c == ':' || c =
 bool is_label_char(char c) {
   return is_label_start(c) || std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
+// The four commands that are one character and need no blank after them.
+bool is_single_command(char c) { return std::string_view("~>@]").find(c) != std::string_view::npos; }
+bool is_word_char(char c) { return !is_blank(c) && c != '\n' && !is_single_command(c); }
 bool is_bank_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
 size_t run_length(std::string_view s, size_t from, bool (*in_run)(char)) {
@@ -193,6 +196,15 @@ match assembly_state(std::string_view s, bool immediate) {
   return best;
 }
 
+// A double quote of the normal state opens a string, one of the string state
+// closes it; neither gives a token.
+void quote(mon_scanner *s, bool opens) {
+  s->in_string = opens;
+  s->state = opens ? mon_scan_state::string : mon_scan_state::normal;
+  s->column++;
+  s->pos++;
+}
+
 }  // namespace
 
 int mon_scan_number_value(std::string_view digits, int base) {
@@ -260,13 +272,7 @@ mon_scan_token mon_scan_next(mon_scanner *scanner, bool assembly_mode) {
     }
     switch (s.state) {
       case mon_scan_state::command_start: {
-        static constexpr std::string_view single = "~>@]";
-        size_t length = single.find(rest[0]) != std::string_view::npos
-                            ? 1
-                            : run_length(rest, 0, [](char c) {
-                                return !is_blank(c) && c != '\n' &&
-                                       std::string_view("~>@]").find(c) == std::string_view::npos;
-                              });
+        size_t length = is_single_command(rest[0]) ? 1 : run_length(rest, 0, is_word_char);
         std::string word(rest.substr(0, length));
         int row = mon_find_command(word.c_str());
         if (row < 0) return give(length, 0, length, BAD_CMD, BAD_CMD);
@@ -279,10 +285,7 @@ mon_scan_token mon_scan_next(mon_scanner *scanner, bool assembly_mode) {
       }
       case mon_scan_state::normal: {
         if (rest[0] == '"') {
-          s.in_string = true;
-          s.state = mon_scan_state::string;
-          s.column++;
-          s.pos++;
+          quote(&s, true);
           continue;
         }
         match m = normal_state(rest);
@@ -292,10 +295,7 @@ mon_scan_token mon_scan_next(mon_scanner *scanner, bool assembly_mode) {
       }
       case mon_scan_state::string: {
         if (rest[0] == '"') {
-          s.in_string = false;
-          s.state = mon_scan_state::normal;
-          s.column++;
-          s.pos++;
+          quote(&s, false);
           continue;
         }
         size_t length = run_length(rest, 0, [](char c) { return c != '"' && c != '\n'; });
