@@ -1,5 +1,6 @@
 // The disassembler: one instruction's text, one line of the "d" command and
 // the command itself.
+#include <cstdarg>
 #include <cstdio>
 
 #include "monitor/mon_asm.h"
@@ -9,17 +10,33 @@ namespace {
 
 constexpr int DISASSEMBLE_DEFAULT_LENGTH = 40;  // bytes shown by "d" without an end
 
+// Appends the formatted text whole, however long (labels have no limit).
+void append_format(std::string &out, const char *format, ...) TREL_PRINTF(2, 3);
+void append_format(std::string &out, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n > 0) {
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, format, again);
+    out.resize(at + static_cast<size_t>(n));
+  }
+  va_end(again);
+}
+
 // The bytes and the mnemonic, by the instruction's length.
 void append_bytes(std::string &out, int length, uint8_t opcode, uint8_t byte1, uint8_t byte2,
                   const char *mnemonic) {
-  char buf[32];
   if (length == 1)
-    std::snprintf(buf, sizeof buf, "%02X         %s", opcode, mnemonic);
+    append_format(out, "%02X         %s", opcode, mnemonic);
   else if (length == 2)
-    std::snprintf(buf, sizeof buf, "%02X %02X      %s", opcode, byte1, mnemonic);
+    append_format(out, "%02X %02X      %s", opcode, byte1, mnemonic);
   else
-    std::snprintf(buf, sizeof buf, "%02X %02X %02X   %s", opcode, byte1, byte2, mnemonic);
-  out += buf;
+    append_format(out, "%02X %02X %02X   %s", opcode, byte1, byte2, mnemonic);
 }
 
 // The operand text of each mode: the plain form with its number, and the
@@ -60,18 +77,16 @@ std::string mon_disassemble_to_string(mon_addr address, uint8_t opcode, uint8_t 
   if (info.mode == asm_mode::relative)
     value = (location + 2 + static_cast<int8_t>(byte1)) & 0xFFFF;
   const operand_format &format = operand_formats[static_cast<int>(info.mode)];
-  char buf[300];
   const char *label = format.labelled ? mon_label_for_address(space, static_cast<uint16_t>(value))
                                       : nullptr;
   if (label) {
-    std::snprintf(buf, sizeof buf, format.labelled, label);
+    append_format(out, format.labelled, label);
   } else if (info.mode == asm_mode::absolute &&
              (label = mon_label_for_address(space, static_cast<uint16_t>(value - 1))) != nullptr) {
-    std::snprintf(buf, sizeof buf, " %s+1", label);
+    append_format(out, " %s+1", label);
   } else {
-    std::snprintf(buf, sizeof buf, format.plain, value);
+    append_format(out, format.plain, value);
   }
-  out += buf;
   return out;
 }
 

@@ -7,11 +7,25 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mon_asm_rig.h"
+#include "mon_core_fixture.h"
 #include "monitor/mon_asm.h"
 
-namespace mon_asm_test {
+namespace mon_test {
 namespace {
+
+// The monitor over the fake computer, with its memory at hand.
+class Assemble : public MonitorCore {
+ protected:
+  void poke(uint16_t at, const std::vector<uint8_t> &bytes) {
+    for (size_t i = 0; i < bytes.size(); i++) computer().memory[(at + i) & 0xFFFF] = bytes[i];
+  }
+  std::vector<uint8_t> peek(uint16_t at, size_t count) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < count; i++) bytes.push_back(computer().memory[(at + i) & 0xFFFF]);
+    return bytes;
+  }
+  void fill(uint8_t value) { std::memset(computer().memory, value, sizeof computer().memory); }
+};
 
 constexpr mon_addr C(uint16_t location) { return mon_addr_make(MON_SPACE_COMPUTER, location); }
 
@@ -24,7 +38,7 @@ struct asm_case {
   const char *message;         // printed when refused
 };
 
-TEST(Assemble, FirstMatchAndTheSubstitutions) {
+TEST_F(Assemble, FirstMatchAndTheSubstitutions) {
   const asm_case cases[] = {
       {"LDA #$01", "LDA", asm_mode::immediate, 0x01, {0xA9, 0x01}, ""},
       {"lower case", "lda", asm_mode::immediate, 0x01, {0xA9, 0x01}, ""},
@@ -59,21 +73,20 @@ TEST(Assemble, FirstMatchAndTheSubstitutions) {
   };
   for (const asm_case &c : cases) {
     SCOPED_TRACE(c.what);
-    AsmRig rig;
-    rig.ram.fill(0x55);
+      fill(0x55);
     mon_start_assembly(C(0x1000));
     mon_set_dot_address(MON_SPACE_COMPUTER, C(0x4000));
     int length = mon_assemble_instruction(c.mnemonic, {c.mode, c.value});
     if (c.bytes.empty()) {
       EXPECT_EQ(length, -1);
-      EXPECT_EQ(rig.output(), c.message);
-      EXPECT_EQ(rig.peek(0x1000, 3), std::vector<uint8_t>({0x55, 0x55, 0x55}));
+      EXPECT_EQ(output(), c.message);
+      EXPECT_EQ(peek(0x1000, 3), std::vector<uint8_t>({0x55, 0x55, 0x55}));
       EXPECT_EQ(mon_state.asm_address, C(0x1000));
       EXPECT_EQ(mon_dot_address(MON_SPACE_COMPUTER), C(0x4000));
     } else {
       ASSERT_EQ(length, static_cast<int>(c.bytes.size()));
-      EXPECT_EQ(rig.output(), "");
-      EXPECT_EQ(rig.peek(0x1000, 3 + 1), [&] {
+      EXPECT_EQ(output(), "");
+      EXPECT_EQ(peek(0x1000, 3 + 1), [&] {
         std::vector<uint8_t> want = c.bytes;
         want.resize(3 + 1, 0x55);
         return want;
@@ -85,35 +98,44 @@ TEST(Assemble, FirstMatchAndTheSubstitutions) {
   }
 }
 
-TEST(Assemble, AssemblyModeTakesTheDefaultSpaceAndWrapsAtTheTop) {
-  AsmRig rig;
+TEST_F(Assemble, AssemblyModeTakesTheDefaultSpaceAndWrapsAtTheTop) {
   mon_start_assembly(mon_addr_make(MON_SPACE_DEFAULT, 0xFFFF));
   EXPECT_TRUE(mon_state.asm_mode);
   EXPECT_EQ(mon_state.asm_address, C(0xFFFF));
   EXPECT_EQ(mon_assemble_instruction("JMP", {asm_mode::absolute, 0x1234}), 3);
-  EXPECT_EQ(rig.peek(0xFFFF, 3), std::vector<uint8_t>({0x4C, 0x34, 0x12}));
+  EXPECT_EQ(peek(0xFFFF, 3), std::vector<uint8_t>({0x4C, 0x34, 0x12}));
   EXPECT_EQ(mon_state.asm_address, C(0x0002));
   // The next instruction goes on from there.
   EXPECT_EQ(mon_assemble_instruction("RTS", {asm_mode::implied, 0}), 1);
-  EXPECT_EQ(rig.ram[0x0002], 0x60);
+  EXPECT_EQ(computer().memory[0x0002], 0x60);
   EXPECT_EQ(mon_dot_address(MON_SPACE_COMPUTER), C(0x0003));
 }
 
-TEST(Assemble, IntoAnAbsentDriveSpaceWritesNothing) {
-  AsmRig rig;
+TEST_F(Assemble, IntoTheDefaultSpaceWhenThatIsADrive) {
+  mon_state.default_space = MON_SPACE_DISK9;
+  mon_start_assembly(mon_addr_make(MON_SPACE_DEFAULT, 0x0500));
+  EXPECT_EQ(mon_state.asm_address, mon_addr_make(MON_SPACE_DISK9, 0x0500));
+  EXPECT_EQ(mon_assemble_instruction("LDA", {asm_mode::immediate, 0x07}), 2);
+  EXPECT_EQ(drive9().memory[0x0500], 0xA9);
+  EXPECT_EQ(drive9().memory[0x0501], 0x07);
+  EXPECT_EQ(computer().memory[0x0500], 0);
+  EXPECT_EQ(mon_dot_address(MON_SPACE_DISK9), mon_addr_make(MON_SPACE_DISK9, 0x0502));
+  mon_state.default_space = MON_SPACE_COMPUTER;
+}
+
+TEST_F(Assemble, IntoAnAbsentDriveSpaceWritesNothing) {
   mon_start_assembly(mon_addr_make(MON_SPACE_DISK8, 0x0500));
   EXPECT_EQ(mon_assemble_instruction("NOP", {asm_mode::implied, 0}), 1);
-  EXPECT_NE(rig.output().find("Korvo1541 emulation not supported for this machine.\n"),
+  EXPECT_NE(output().find("Korvo1541 emulation not supported for this machine.\n"),
             std::string::npos);
-  EXPECT_EQ(rig.ram[0x0500], 0);
+  EXPECT_EQ(computer().memory[0x0500], 0);
   EXPECT_EQ(mon_state.asm_address, mon_addr_make(MON_SPACE_DISK8, 0x0501));
 }
 
 // Every opcode: its disassembly, read back as the grammar would deliver it,
 // assembles to the first opcode with the same mnemonic and mode, whose
 // disassembly is the same text but for the opcode byte.
-TEST(Assemble, EveryOpcodeFromItsOwnDisassembly) {
-  AsmRig rig;
+TEST_F(Assemble, EveryOpcodeFromItsOwnDisassembly) {
   constexpr uint16_t AT = 0x1000;
   for (int op = 0; op < OPCODE_COUNT; op++) {
     const asm_opcode_info &info = opcode_info(static_cast<uint8_t>(op));
@@ -129,7 +151,7 @@ TEST(Assemble, EveryOpcodeFromItsOwnDisassembly) {
     if (info.mode == asm_mode::relative) operand = {asm_mode::absolute, AT + 2 + b1};
     mon_start_assembly(C(AT));
     ASSERT_EQ(mon_assemble_instruction(mnemonic, operand), length);
-    const std::vector<uint8_t> got = rig.peek(AT, 3);
+    const std::vector<uint8_t> got = peek(AT, 3);
     int first = op;
     for (int o = 0; o < op; o++) {
       const asm_opcode_info &other = opcode_info(static_cast<uint8_t>(o));
@@ -145,4 +167,4 @@ TEST(Assemble, EveryOpcodeFromItsOwnDisassembly) {
 }
 
 }  // namespace
-}  // namespace mon_asm_test
+}  // namespace mon_test
