@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "monitor/mon_core.h"
+
 // Addressing modes, numbered as the monitor's grammar delivers them.
 enum class asm_mode : int {
   implied = 0,
@@ -54,18 +56,18 @@ std::span<const asm_opcode_info, OPCODE_COUNT> mon_opcode_table();
 // hexadecimal, the mnemonic and the operand, shown through the labels of the
 // address's space (the default space when it has none). The address is the
 // instruction's own, used for the target of a branch.
-std::string mon_disassemble_to_string(uint32_t address, uint8_t opcode, uint8_t byte1,
+std::string mon_disassemble_to_string(mon_addr address, uint8_t opcode, uint8_t byte1,
                                       uint8_t byte2);
 // Prints the instruction at the monitor address (with its label line first
 // when the location has a label); returns its length.
-int mon_disassemble_line(uint32_t address);
+int mon_disassemble_line(mon_addr address);
 // The "d" command: from start (the dot address of the default space when
 // absent) while the bytes shown are at most the range's length (40 without an
 // end); the dot address moves on to the first location not shown.
-void mon_disassemble_range(uint32_t start, uint32_t end);
+void mon_disassemble_range(mon_addr start, mon_addr end);
 
 // Assembly mode on at the address (the default space when it has none).
-void mon_start_assembly(uint32_t address);
+void mon_start_assembly(mon_addr address);
 // Assembles one instruction at the assembly address and moves the address
 // on; returns the length, or -1 (with the message printed) when it cannot.
 int mon_assemble_instruction(const char *mnemonic, asm_operand operand);

@@ -307,6 +307,5 @@ int mon_match_checkpoints(int space, uint32_t location, mon_checkpoint_list list
     if (cp->command) run_attached_command(cp->command);
   }
   if (--walk_depth == 0) free_doomed();
-  if (stop && list == MON_LIST_BREAK) mon_note_break_stop(space);
   return stop;
 }

@@ -16,8 +16,7 @@
 //                     mon_list_checkpoints, mon_match_checkpoints
 // mon_condition.cpp:  mon_condition_number, mon_condition_register, mon_condition_join,
 //                     mon_condition_free, mon_evaluate_condition, mon_print_condition
-// mon_step.cpp:       mon_step, mon_next, mon_return, mon_step_tick, mon_note_break_stop,
-//                     mon_note_enter
+// mon_step.cpp:       mon_step, mon_next, mon_return, mon_step_tick
 //
 // Defined by the command grammar: mon_execute_line (until it is in the tree,
 // mon_core_line_placeholder.cpp answers every line with a syntax error).
@@ -244,10 +243,6 @@ void mon_next(int count);
 void mon_return();
 // The CPU loop of the caller space, while its step bit is set.
 void mon_step_tick(uint32_t pc);
-// Between the walk and the loop: a breakpoint of the space is about to open
-// the monitor (the walk), and the monitor opens (mon_enter).
-void mon_note_break_stop(int space);
-void mon_note_enter();
 
 // One command line: scanned, parsed and run (the command grammar).
 void mon_execute_line(const char *text);

@@ -103,7 +103,6 @@ void mon_set_console(FILE *input, FILE *output) {
 }
 
 void mon_enter(uint32_t pc) {
-  mon_note_enter();
   vga_enter_text_mode();
   show_terminal_note();
   struct sigaction previous = {};

@@ -74,7 +74,8 @@ int mon_evaluate_address_range(mon_addr *start, mon_addr *end, bool must_be_rang
                                int default_length) {
   if (!mon_addr_is_valid(*start) || mon_addr_space(*start) != mon_addr_space(*end)) {
     if (must_be_range) return -1;
-    // A start alone (a display with two spaces is taken as one; see the range commands).
+    // Not a range: the start alone with the default length (an end in
+    // another space than the start's is not used).
     *start = mon_resolve_address(*start);
     *end = mon_addr_add(*start, default_length);
     return default_length;

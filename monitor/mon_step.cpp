@@ -1,5 +1,6 @@
 // Stepping: step, next and return, counted by the CPU loop of the caller space
 // before each instruction while the space's step bit is set.
+#include "monitor/mon.h"
 #include "monitor/mon_asm.h"
 #include "monitor/mon_core.h"
 
@@ -9,13 +10,21 @@ constexpr uint8_t OPCODE_JSR = 0x20;
 constexpr uint8_t OPCODE_RTS = 0x60;
 constexpr uint8_t OPCODE_RTI = 0x40;
 
-// The monitor was opened by a breakpoint of this space before the step check
-// of the same pass, which therefore still counts the instruction at the PC.
-int opened_by_break_space = 0;
-int break_stop_space = 0;  // set by the walk, taken by mon_enter
-// The next tick is the one of the pass that opened the monitor, at the JSR
-// that "next" has counted already.
-int skip_tick = 0;
+// "next" at a JSR counts that JSR itself. When the loop's step check follows
+// in the same pass (the monitor was opened by a breakpoint, or by a trap while
+// the loop had the monitor bit), its tick must not count it again: that tick
+// comes at the same pc and the same clock, which every instruction advances.
+struct counted_jsr {
+  int armed;
+  uint32_t pc;
+  uint32_t clock;
+};
+counted_jsr counted = {};
+
+uint32_t caller_clock() {
+  const monitor_cpu_link *link = mon_space_link(mon_state.caller_space);
+  return link && link->clock ? *link->clock : 0;
+}
 
 uint8_t opcode_at_pc() {
   const int space = mon_state.caller_space;
@@ -29,20 +38,13 @@ void start_stepping() {
 
 }  // namespace
 
-void mon_note_break_stop(int space) { break_stop_space = space; }
-
-void mon_note_enter() {
-  opened_by_break_space = break_stop_space;
-  break_stop_space = 0;
-}
-
 void mon_step(int count) {
   if (count == -1) count = 1;
   else mon_out("Stepping through the next %d instruction(s).\n", count);
   mon_state.step_count = count;
   mon_state.call_depth = 0;
   mon_state.next_flag = 0;
-  skip_tick = 0;
+  counted.armed = 0;
   start_stepping();
 }
 
@@ -53,22 +55,24 @@ void mon_next(int count) {
   const bool at_jsr = opcode_at_pc() == OPCODE_JSR;
   mon_state.call_depth = at_jsr ? 1 : 0;
   mon_state.next_flag = 1;
-  // Counted here: the tick of this same pass must not count the JSR again.
-  skip_tick = at_jsr && opened_by_break_space == mon_state.caller_space;
+  const int space = mon_state.caller_space;
+  counted = counted_jsr{.armed = at_jsr ? 1 : 0,
+                        .pc = static_cast<uint32_t>(mon_get_register(space, MON_REG_PC)),
+                        .clock = caller_clock()};
   start_stepping();
 }
 
 void mon_return() {
   mon_state.step_count = 1;
   mon_state.call_depth = 1;
-  skip_tick = 0;
+  counted.armed = 0;
   start_stepping();
 }
 
 void mon_step_tick(uint32_t pc) {
-  if (skip_tick) {
-    skip_tick = 0;
-    return;
+  if (counted.armed) {
+    counted.armed = 0;
+    if ((pc & MON_LOCATION_MASK) == counted.pc && caller_clock() == counted.clock) return;
   }
   if (mon_state.step_count == 0) return;
   if (mon_state.call_depth == 0) mon_state.step_count--;

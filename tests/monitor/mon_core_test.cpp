@@ -1,6 +1,10 @@
 // Monitor addresses and ranges, numbers by radix, memory and registers through
 // the links, and the loop that reads command lines.
+#include <csignal>
+
 #include <gmock/gmock.h>
+
+#include "platform/video.h"
 
 #include "mon_core_fixture.h"
 
@@ -124,6 +128,24 @@ TEST_F(MonitorCore, EnteringShowsTheBannerAndThePromptAndEndOfInputCloses) {
   EXPECT_EQ(output(), "\n** Monitor\n(C:$e5cf) \n");
   EXPECT_EQ(mon_state.in_monitor, 0);
   EXPECT_EQ(mon_state.exit_request, MON_EXIT_NONE) << "no request is left for the next opening";
+}
+
+void note_signal(int) {}
+
+TEST_F(MonitorCore, WhileOpenTheWindowSaysWhereTheMonitorIsAndSigintIsItsOwn) {
+  struct sigaction mine = {}, previous = {};
+  mine.sa_handler = note_signal;
+  sigemptyset(&mine.sa_mask);
+  sigaction(SIGINT, &mine, &previous);
+  mon_enter(0x1000);
+  const video_text_cell *cells = video_text_cells();
+  std::string first_row;
+  for (int i = 0; i < VIDEO_TEXT_COLUMNS && cells[i].character; i++) first_row += static_cast<char>(cells[i].character);
+  EXPECT_EQ(first_row, "The monitor is open in the terminal.");
+  EXPECT_EQ(vga_text_mode_active(), 0) << "back to the emulation's screen";
+  struct sigaction after = {};
+  sigaction(SIGINT, &previous, &after);
+  EXPECT_EQ(after.sa_handler, note_signal) << "the program's own handler is back";
 }
 
 TEST_F(MonitorCore, AnEmptyLineRepeatsTheLastLineButNotAtFirst) {

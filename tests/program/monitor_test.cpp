@@ -1,0 +1,58 @@
+// The monitor in a whole headless run: the script's `monitor` command opens it
+// between two instructions, its console is the standard input and output, and
+// the end of the input closes it as x does.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "boot_dir.h"
+#include "support/tempdir.h"
+
+using trel_test::read_file;
+using trel_test::TempDir;
+using trel_test::write_file;
+
+namespace {
+
+class MonitorProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing = program_test::prepare_boot_dir(dir_, &exe_);
+    if (!missing.empty()) GTEST_SKIP() << "test data missing: " << missing;
+  }
+
+  // trel headless with the script, the command lines on its standard input;
+  // the exit code.
+  int run(const std::string &script, const std::string &commands) {
+    write_file(dir_.file("script"), script);
+    write_file(dir_.file("commands"), commands);
+    return program_test::spawn_in(dir_, {exe_}, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")},
+                                  dir_.file("commands"));
+  }
+
+  // What the monitor printed: from its banner on.
+  std::string transcript() {
+    const std::string out = read_file(dir_.file("stdout"));
+    const size_t at = out.find("\n** Monitor\n");
+    return at == std::string::npos ? std::string() : out.substr(at);
+  }
+
+  TempDir dir_;
+  std::string exe_;
+};
+
+TEST_F(MonitorProgram, EndOfInputClosesTheMonitorAndTheMachineGoesOn) {
+  ASSERT_EQ(run("150 monitor\n300 screen screen.txt\n301 quit 0\n", ""), 0) << read_file(dir_.file("stderr"));
+  const std::string text = transcript();
+  // Opened for the computer at its program counter, in the Kernal's wait for a
+  // key: "(C:$e5cf) " or near it; then the newline of the end of input.
+  const std::string head = "\n** Monitor\n(C:$e";
+  ASSERT_EQ(text.substr(0, head.size()), head) << text;
+  const std::string pc = text.substr(head.size(), 3);
+  EXPECT_EQ(pc.find_first_not_of("0123456789abcdef"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(head.size() + 3, 3), ") \n") << text;
+  EXPECT_NE(read_file(dir_.file("screen.txt")).find("READY."), std::string::npos);
+}
+
+}  // namespace
