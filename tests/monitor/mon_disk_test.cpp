@@ -67,16 +67,16 @@ TEST_F(Disk, BlockReadIntoMemoryAndBlockWriteFromIt) {
   EXPECT_EQ(output(), "Read track 18 sector 0 into address $c000\n");
   EXPECT_EQ(peek(0xc000, 256), sector(18, 0));
 
-  for (int i = 0; i < 256; i++) main_ram[0x2000 + i] = static_cast<uint8_t>(255 - i);
+  for (int i = 0; i < 256; i++) ram()[0x2000 + i] = static_cast<uint8_t>(255 - i);
   mon_block_command(1, 1, 0, Commands::at(0x2000));
   EXPECT_EQ(output(), "Write data from address $2000 to track 1 sector 0\n");
   EXPECT_EQ(sector(1, 0), peek(0x2000, 256));
 
   // Into a drive's memory.
-  mon_block_command(0, 1, 0, Commands::at(0x0300, MON_SPACE_DISK8));
+  mon_block_command(0, 1, 0, Commands::at(0x0300, MON_SPACE_DISK9));
   output();
-  EXPECT_EQ(mon_test::drive_ram[0x0300], 255);
-  EXPECT_EQ(mon_test::drive_ram[0x03ff], 0);
+  EXPECT_EQ(drive_ram()[0x0300], 255);
+  EXPECT_EQ(drive_ram()[0x03ff], 0);
 }
 
 TEST_F(Disk, BlocksOutsideTheDiskAreRefused) {

@@ -78,14 +78,14 @@ TEST_F(Files, ALoadIntoADriveLeavesTheComputersBasicPointers) {
   main_ram[0x2e] = 0x08;
   const std::string file = path("job");
   write_file(file, std::string("\x00\x03", 2) + "job");
-  mon_load_file(file.c_str(), Commands::at(0x0300, MON_SPACE_DISK8), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(mon_test::drive_ram) + 0x300, 3), "job");
+  mon_load_file(file.c_str(), Commands::at(0x0300, MON_SPACE_DISK9), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(drive_ram()) + 0x300, 3), "job");
   EXPECT_EQ(word(0x2b), 0x0801);
   EXPECT_EQ(word(0x2d), 0x0803);
   // Wrapping at the top of the space.
-  mon_load_file(file.c_str(), Commands::at(0xfffe, MON_SPACE_DISK8), 0);
-  EXPECT_EQ(mon_test::drive_ram[0xffff], 'o');
-  EXPECT_EQ(mon_test::drive_ram[0x0000], 'b');
+  mon_load_file(file.c_str(), Commands::at(0xfffe, MON_SPACE_DISK9), 0);
+  EXPECT_EQ(drive_ram()[0xffff], 'o');
+  EXPECT_EQ(drive_ram()[0x0000], 'b');
 }
 
 TEST_F(Files, LoadFailuresSayWhy) {
@@ -109,7 +109,7 @@ TEST_F(Files, SaveFailuresSayWhy) {
   EXPECT_EQ(output(), "Start address must be below end address.\n");
   mon_save_file(file.c_str(), Commands::at(0x1000), MON_ADDR_INVALID, 0);
   EXPECT_EQ(output(), "Invalid range.\n");
-  mon_save_file(file.c_str(), Commands::at(0x1000, MON_SPACE_COMPUTER), Commands::at(0x1001, MON_SPACE_DISK8), 0);
+  mon_save_file(file.c_str(), Commands::at(0x1000, MON_SPACE_COMPUTER), Commands::at(0x1001, MON_SPACE_DISK9), 0);
   EXPECT_EQ(output(), "Invalid range.\n");
   EXPECT_NE(access(file.c_str(), F_OK), 0);
   const std::string bad = path("no/such/dir");
@@ -167,7 +167,7 @@ TEST_F(Files, PlaybackOfAMissingFileFailsOnceAndDropsTheRequest) {
   EXPECT_EQ(mon_playback_requested(), 0);
   mon_play_file();
   EXPECT_EQ(output(), "");
-  mon_load_labels(MON_SPACE_DISK8, file.c_str());
+  mon_load_labels(MON_SPACE_DISK9, file.c_str());
   EXPECT_EQ(mon_playback_requested(), 1);
   mon_play_file();
   EXPECT_EQ(output(), "Playback for `" + file + "' failed: No such file or directory.\n");

@@ -38,9 +38,9 @@ TEST_F(Labels, LookupsGiveTheNewestEntry) {
   EXPECT_STREQ(mon_label_for_address(MON_SPACE_COMPUTER, 0x0000), ".zero");
   EXPECT_STREQ(mon_label_for_address(MON_SPACE_COMPUTER, 0x00ff), ".high");
   // Each space has its own table.
-  mon_add_label(Commands::at(0x0500, MON_SPACE_DISK8), ".drive");
+  mon_add_label(Commands::at(0x0500, MON_SPACE_DISK9), ".drive");
   EXPECT_EQ(mon_address_for_label(MON_SPACE_COMPUTER, ".drive"), -1);
-  mon_state.default_space = MON_SPACE_DISK8;
+  mon_state.default_space = MON_SPACE_DISK9;
   EXPECT_EQ(mon_address_for_label(MON_SPACE_DEFAULT, ".drive"), 0x0500);
   EXPECT_EQ(output(), "Changing address of label .start from $1000 to $2000\n");
 }
@@ -71,10 +71,10 @@ TEST_F(Labels, ShownAndSavedNewestFirst) {
   mon_save_labels(MON_SPACE_DEFAULT, file.c_str());
   EXPECT_EQ(output(), "Saving symbol table to `" + file + "'...\n");
   EXPECT_EQ(trel_test::read_file(file), "al C:c000 .data\nal C:1000 .start\n");
-  mon_add_label(Commands::at(0x0300, MON_SPACE_DISK8), ".job");
-  mon_save_labels(MON_SPACE_DISK8, file.c_str());
+  mon_add_label(Commands::at(0x0300, MON_SPACE_DISK9), ".job");
+  mon_save_labels(MON_SPACE_DISK9, file.c_str());
   output();
-  EXPECT_EQ(trel_test::read_file(file), "al 8:0300 .job\n");
+  EXPECT_EQ(trel_test::read_file(file), "al 9:0300 .job\n");
   const std::string bad = dir_.file("no/such/folder");
   mon_save_labels(MON_SPACE_COMPUTER, bad.c_str());
   EXPECT_EQ(output(), "Saving for `" + bad + "' failed: No such file or directory.\n");
@@ -83,7 +83,7 @@ TEST_F(Labels, ShownAndSavedNewestFirst) {
 TEST_F(Labels, SetUpEmptiesEveryTable) {
   mon_add_label(Commands::at(0x1000), ".start");
   mon_add_label(Commands::at(0x1000, MON_SPACE_DISK9), ".nine");
-  mon_setup(&mon_test::computer_link, &mon_test::drive_link, nullptr);
+  mon_setup(&computer().link, nullptr, &drive9().link);
   EXPECT_EQ(mon_address_for_label(MON_SPACE_COMPUTER, ".start"), -1);
   EXPECT_EQ(mon_label_for_address(MON_SPACE_DISK9, 0x1000), nullptr);
 }

@@ -21,7 +21,7 @@ std::vector<uint8_t> bytes(std::initializer_list<int> list) {
 class Memory : public Commands {};
 
 TEST_F(Memory, HexDisplayFromTheDotShowsItsDefaultLengthAndMovesTheDot) {
-  for (int i = 0; i < 256; i++) main_ram[0x1000 + i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 256; i++) ram()[0x1000 + i] = static_cast<uint8_t>(i);
   mon_set_dot_address(MON_SPACE_COMPUTER, Commands::at(0x1000, MON_SPACE_COMPUTER));
   mon_display_memory(MON_DISPLAY_HEX, MON_ADDR_INVALID, MON_ADDR_INVALID);
   const std::string text = output();
@@ -61,7 +61,7 @@ TEST_F(Memory, EachRadixLaysOutItsItemsAndBlanksPastTheEnd) {
   };
   for (const display_case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::memcpy(main_ram + 0x1000, c.data.data(), c.data.size());
+    std::memcpy(ram() + 0x1000, c.data.data(), c.data.size());
     mon_display_memory(c.type, Commands::at(0x1000), Commands::at(c.end));
     EXPECT_EQ(output(), c.expected);
     EXPECT_EQ(mon_dot_address(MON_SPACE_COMPUTER), Commands::at(c.end + 1, MON_SPACE_COMPUTER));
@@ -77,15 +77,15 @@ TEST_F(Memory, TextDisplayShowsWholeLinesOfForty) {
 }
 
 TEST_F(Memory, RangeOverTheTopOfMemoryWraps) {
-  main_ram[0xffff] = 0x12;
-  main_ram[0x0000] = 0x34;
+  ram()[0xffff] = 0x12;
+  ram()[0x0000] = 0x34;
   mon_display_memory(MON_DISPLAY_HEX, Commands::at(0xffff), Commands::at(0x0000));
   EXPECT_EQ(output().substr(0, 20), ">C:ffff  12 34      ");
   EXPECT_EQ(mon_dot_address(MON_SPACE_COMPUTER), Commands::at(0x0001, MON_SPACE_COMPUTER));
 }
 
 TEST_F(Memory, BitmapsShowWholeBlocksEachFollowedByAnEmptyLine) {
-  main_ram[0x3000] = 0x81;
+  ram()[0x3000] = 0x81;
   mon_display_bitmap(Commands::at(0x3000), MON_ADDR_INVALID, 8, 8);
   std::string text = output();
   EXPECT_EQ(text.substr(0, 17), ">C:3000 .******.\n");
@@ -93,7 +93,7 @@ TEST_F(Memory, BitmapsShowWholeBlocksEachFollowedByAnEmptyLine) {
   EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
   EXPECT_EQ(mon_dot_address(MON_SPACE_COMPUTER), Commands::at(0x3008, MON_SPACE_COMPUTER));
 
-  main_ram[0x3001] = 0xff;
+  ram()[0x3001] = 0xff;
   mon_display_bitmap(Commands::at(0x3000), MON_ADDR_INVALID, 24, 21);
   text = output();
   EXPECT_EQ(text.substr(0, 33), ">C:3000 .******.........********\n");
@@ -128,12 +128,12 @@ TEST_F(Memory, HuntFindsEveryMatchUpToTheLastPositionInTheRange) {
 TEST_F(Memory, CompareListsEachDifferenceWithBothBytes) {
   poke(0x1000, "abcd");
   poke(0x2000, "abXd");
-  main_ram[0x20ff] = 7;
+  ram()[0x20ff] = 7;
   mon_compare_memory(Commands::at(0x1000), Commands::at(0x10ff), Commands::at(0x2000));
   EXPECT_EQ(output(), "$1002 $2002: 63 58\n$10ff $20ff: 00 07\n");
   // Against the drive's memory.
-  mon_test::drive_ram[0x1001] = 'B';
-  mon_compare_memory(Commands::at(0x1000), Commands::at(0x1001), Commands::at(0x1000, MON_SPACE_DISK8));
+  drive_ram()[0x1001] = 'B';
+  mon_compare_memory(Commands::at(0x1000), Commands::at(0x1001), Commands::at(0x1000, MON_SPACE_DISK9));
   EXPECT_EQ(output(), "$1000 $1000: 61 00\n$1001 $1001: 62 42\n");
 }
 
@@ -144,8 +144,8 @@ TEST_F(Memory, MoveCopiesOverlappingRegionsWhole) {
   poke(0x1000, "abcdef");
   mon_move_memory(Commands::at(0x1002), Commands::at(0x1005), Commands::at(0x1000));
   EXPECT_EQ(peek(0x1000, 6), "cdefef");
-  mon_move_memory(Commands::at(0x1000), Commands::at(0x1001), Commands::at(0x0000, MON_SPACE_DISK8));
-  EXPECT_EQ(std::string(reinterpret_cast<char *>(mon_test::drive_ram), 2), "cd");
+  mon_move_memory(Commands::at(0x1000), Commands::at(0x1001), Commands::at(0x0000, MON_SPACE_DISK9));
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(drive_ram()), 2), "cd");
   EXPECT_EQ(output(), "");
 }
 
@@ -171,14 +171,14 @@ TEST_F(Memory, CompareAndMoveRefuseAnAbsentReversedOrMixedRange) {
 }
 
 TEST_F(Memory, AnAbsentDriveSaysSoForEveryByte) {
-  mon_display_memory(MON_DISPLAY_HEX, Commands::at(0x1000, MON_SPACE_DISK9), Commands::at(0x1001, MON_SPACE_DISK9));
+  mon_display_memory(MON_DISPLAY_HEX, Commands::at(0x1000, MON_SPACE_DISK8), Commands::at(0x1001, MON_SPACE_DISK8));
   const std::string message = "Korvo1541 emulation not supported for this machine.\n";
-  EXPECT_EQ(output(), ">9:1000  " + message + "00 " + message + "00 " + blanks(6) + blanks(4) + blanks(9) +
+  EXPECT_EQ(output(), ">8:1000  " + message + "00 " + message + "00 " + blanks(6) + blanks(4) + blanks(9) +
                           blanks(4) + blanks(9) + blanks(4) + blanks(9) + "  ..\n");
 }
 
 TEST_F(Memory, IoShowsTheFourChipAreasOfTheComputer) {
-  mon_state.default_space = MON_SPACE_DISK8;
+  mon_state.default_space = MON_SPACE_DISK9;
   mon_show_io();
   const std::string text = output();
   for (const char *line : {">C:d000 ", ">C:d020 ", ">C:dc00 ", ">C:dd00 ", ">C:d400 ", ">C:d410 "})

@@ -12,40 +12,40 @@ using mon_test::Commands;
 class State : public Commands {};
 
 TEST_F(State, RegisterDisplayShowsEachFlagAndTheProcessorPort) {
-  mon_test::computer_regs = cpu_registers{.pc = 0xe5cd, .a = 0x12, .x = 0x34, .y = 0x56, .sp = 0xf3,
+  computer().registers = cpu_registers{.pc = 0xe5cd, .a = 0x12, .x = 0x34, .y = 0x56, .sp = 0xf3,
                                           .p = CPU_FLAG_V | CPU_FLAG_D | CPU_FLAG_C, .n = 0x80, .z = 0};
-  main_ram[1] = 0x37;
+  ram()[1] = 0x37;
   mon_print_registers(MON_SPACE_DEFAULT);
   EXPECT_EQ(output(), "  ADDR AC XR YR SP 01 NV-BDIZC\n.;e5cd 12 34 56 f3 37 11101011\n");
-  mon_test::computer_regs.p = CPU_FLAG_B | CPU_FLAG_I;
-  mon_test::computer_regs.n = 0x7f;
-  mon_test::computer_regs.z = 1;
+  computer().registers.p = CPU_FLAG_B | CPU_FLAG_I;
+  computer().registers.n = 0x7f;
+  computer().registers.z = 1;
   mon_print_registers(MON_SPACE_COMPUTER);
   EXPECT_EQ(output(), "  ADDR AC XR YR SP 01 NV-BDIZC\n.;e5cd 12 34 56 f3 37 00110100\n");
 }
 
 TEST_F(State, RegistersOfTheDefaultSpaceAreAssignedAndNoted) {
-  mon_state.default_space = MON_SPACE_DISK8;
+  mon_state.default_space = MON_SPACE_DISK9;
   mon_assign_register(MON_REG_A, 0x1ff);
   mon_assign_register(MON_REG_PC, 0x12345);
   mon_assign_register(MON_REG_SP, 0x80);
-  EXPECT_EQ(mon_test::drive_regs.a, 0xff);
-  EXPECT_EQ(mon_test::drive_regs.pc, 0x2345u);
-  EXPECT_EQ(mon_test::drive_regs.sp, 0x80);
-  EXPECT_EQ(mon_test::pc_changes, 1);
-  EXPECT_EQ(mon_take_reg_change(MON_SPACE_DISK8), 1);
+  EXPECT_EQ(drive9().registers.a, 0xff);
+  EXPECT_EQ(drive9().registers.pc, 0x2345u);
+  EXPECT_EQ(drive9().registers.sp, 0x80);
+  EXPECT_EQ(drive9().pc_changes, 1);
+  EXPECT_EQ(mon_take_reg_change(MON_SPACE_DISK9), 1);
   EXPECT_EQ(mon_take_reg_change(MON_SPACE_COMPUTER), 0);
   EXPECT_EQ(output(), "");
 }
 
 TEST_F(State, GotoSetsThePcOfTheAddressedSpaceAndClosesTheMonitor) {
   mon_goto(Commands::at(0xc000));
-  EXPECT_EQ(mon_test::computer_regs.pc, 0xc000u);
+  EXPECT_EQ(computer().registers.pc, 0xc000u);
   EXPECT_EQ(mon_state.exit_request, MON_EXIT_CLOSE);
   mon_state.exit_request = MON_EXIT_NONE;
-  mon_goto(Commands::at(0x0500, MON_SPACE_DISK8));
-  EXPECT_EQ(mon_test::drive_regs.pc, 0x0500u);
-  EXPECT_EQ(mon_test::computer_regs.pc, 0xc000u);
+  mon_goto(Commands::at(0x0500, MON_SPACE_DISK9));
+  EXPECT_EQ(drive9().registers.pc, 0x0500u);
+  EXPECT_EQ(computer().registers.pc, 0xc000u);
   EXPECT_EQ(mon_state.exit_request, MON_EXIT_CLOSE);
   mon_state.exit_request = MON_EXIT_NONE;
 }
@@ -71,23 +71,23 @@ TEST_F(State, ConversionPrintsFourBasesWithWidthsByMagnitude) {
 
 TEST_F(State, BankCommandListsSetsAndRefuses) {
   mon_bank_command(MON_SPACE_DEFAULT, nullptr);
-  EXPECT_EQ(output(), "Available banks (some may be equivalent to others):\nram\tinverted\t\n");
-  main_ram[0x1000] = 0x0f;
-  mon_bank_command(MON_SPACE_COMPUTER, "inverted");
-  EXPECT_EQ(mon_test::computer_link.bank, mon_test::BANK_INVERTED);
-  EXPECT_EQ(mon_read(MON_SPACE_COMPUTER, 0x1000), 0xf0);
-  mon_bank_command(MON_SPACE_DEFAULT, "Inverted");
-  EXPECT_EQ(output(), "Unknown bank name `Inverted'\n");
-  EXPECT_EQ(mon_test::computer_link.bank, mon_test::BANK_INVERTED);
-  mon_bank_command(MON_SPACE_DISK8, nullptr);
-  mon_bank_command(MON_SPACE_DISK9, "ram");
+  EXPECT_EQ(output(), "Available banks (some may be equivalent to others):\nram\tio\t\n");
+  mon_bank_command(MON_SPACE_COMPUTER, "io");
+  EXPECT_EQ(computer().link.bank, mon_test::BANK_IO);
+  mon_read(MON_SPACE_COMPUTER, 0x1000);
+  EXPECT_EQ(computer().read_banks.back(), mon_test::BANK_IO) << "later reads use the bank";
+  mon_bank_command(MON_SPACE_DEFAULT, "IO");
+  EXPECT_EQ(output(), "Unknown bank name `IO'\n");
+  EXPECT_EQ(computer().link.bank, mon_test::BANK_IO);
+  mon_bank_command(MON_SPACE_DISK9, nullptr);
+  mon_bank_command(MON_SPACE_DISK8, "ram");
   EXPECT_EQ(output(), "Banks not available in this memspace\nBanks not available in this memspace\n");
 }
 
 TEST_F(State, DeviceSideEffectsAndRadix) {
-  mon_device_command(MON_SPACE_DISK9);
-  EXPECT_EQ(output(), "Setting default device to `Disk9'\n");
-  EXPECT_EQ(mon_state.default_space, MON_SPACE_DISK9);
+  mon_device_command(MON_SPACE_DISK8);
+  EXPECT_EQ(output(), "Setting default device to `Disk8'\n");
+  EXPECT_EQ(mon_state.default_space, MON_SPACE_DISK8);
   mon_device_command(MON_SPACE_COMPUTER);
   EXPECT_EQ(output(), "Setting default device to `Computer'\n");
 
