@@ -106,18 +106,11 @@ monitor_cpu_link maincpu_monitor_link = {
     .pc_changed = nullptr,
 };
 
-// The main CPU loop's monitor check takes the computer's break list.
-int match_computer_breakpoints(int space, uint32_t pc) {
-  return mon_match_checkpoints(space, pc, MON_LIST_BREAK);
-}
-
-void set_caller_space(int space) { mon_state.caller_space = space; }
-
 const maincpu_monitor_calls maincpu_monitor_protocol = {
-    .set_caller_space = set_caller_space,
+    .set_caller_space = mon_set_caller_space,
     .take_reg_change = mon_take_reg_change,
     .space_mode = mon_space_mode,
-    .match_checkpoints = match_computer_breakpoints,
+    .match_checkpoints = mon_match_break_list,
     .enter = mon_enter,
     .step_tick = mon_step_tick,
     .handle_watch_hits = mon_handle_watch_hits,

@@ -309,3 +309,7 @@ int mon_match_checkpoints(int space, uint32_t location, mon_checkpoint_list list
   if (--walk_depth == 0) free_doomed();
   return stop;
 }
+
+int mon_match_break_list(int space, uint32_t pc) {
+  return mon_match_checkpoints(space, pc, MON_LIST_BREAK);
+}

@@ -25,14 +25,8 @@
 
 #include "monitor/mon_core.h"
 
-// Display types of "m" and "i" (the radix letter's number, 0 for text).
-enum mon_display_type : int {
-  MON_DISPLAY_TEXT = 0,
-  MON_DISPLAY_HEX = 1,
-  MON_DISPLAY_DECIMAL = 2,
-  MON_DISPLAY_OCTAL = 3,
-  MON_DISPLAY_BINARY = 4,
-};
+// Display types of "m" and "i": the text display, else a mon_radix.
+constexpr int MON_DISPLAY_TEXT = 0;
 
 // The sidefx command's argument (the scanner's TOGGLE values); SHOW alone.
 constexpr int MON_SIDEFX_ON = 0;
@@ -42,11 +36,8 @@ constexpr int MON_SIDEFX_SHOW = -1;
 // The radix command without a letter.
 constexpr int MON_RADIX_SHOW = 0;
 
-// The longest command-file line that playback reads (its line end included).
-constexpr int MON_PLAYBACK_LINE_MAX = 254;
-
 // --- memory (mon_memory.cpp) ---
-// "m" and "i": type as above; the dot address moves past the bytes shown.
+// "m" and "i": type MON_DISPLAY_TEXT or a radix; the dot address moves past the bytes shown.
 void mon_display_memory(int type, mon_addr start, mon_addr end);
 // "mc" (8 bits, 8 lines) and "ms" (24 bits, 21 lines).
 void mon_display_bitmap(mon_addr start, mon_addr end, int bits_per_line, int lines);

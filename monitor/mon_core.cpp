@@ -70,12 +70,16 @@ void mon_note_reg_change(int space) {
   if (is_cpu_space(space)) spaces[space].reg_changed = 1;
 }
 
+void mon_set_caller_space(int space) {
+  if (is_cpu_space(space)) mon_state.caller_space = space;
+}
+
 mon_addr mon_dot_address(int space) {
   return is_cpu_space(space) ? spaces[space].dot : MON_ADDR_INVALID;
 }
 
 void mon_set_dot_address(int space, mon_addr address) {
-  if (is_cpu_space(space)) spaces[space].dot = mon_addr_with_location(mon_addr_make(space, 0), address);
+  if (is_cpu_space(space)) spaces[space].dot = mon_addr_make(space, mon_addr_location(address));
 }
 
 uint32_t mon_space_mode(int space) { return is_cpu_space(space) ? spaces[space].mode : 0; }

@@ -5,15 +5,16 @@
 //
 // mon_core.cpp:       mon_state, mon_space_long_names, mon_space_prompt_names,
 //                     mon_register_names, mon_setup, mon_space_link, mon_take_reg_change,
-//                     mon_note_reg_change, mon_dot_address, mon_set_dot_address,
-//                     mon_space_mode, mon_space_mode_set, mon_space_mode_clear
+//                     mon_note_reg_change, mon_set_caller_space, mon_dot_address,
+//                     mon_set_dot_address, mon_space_mode, mon_space_mode_set,
+//                     mon_space_mode_clear
 // mon_space.cpp:      mon_read, mon_write, mon_get_register, mon_set_register,
 //                     mon_evaluate_address_range, mon_number_by_radix, mon_resolve_address
 // mon_loop.cpp:       mon_out, mon_flush, mon_forget_last_line, mon_set_console, mon_enter
 // mon_watch.cpp:      mon_handle_watch_hits (the recorders: mon_watch.h)
 // mon_checkpoint.cpp: mon_add_checkpoint, mon_delete_checkpoint, mon_switch_checkpoint,
 //                     mon_set_condition, mon_ignore_checkpoint, mon_set_command,
-//                     mon_list_checkpoints, mon_match_checkpoints
+//                     mon_list_checkpoints, mon_match_checkpoints, mon_match_break_list
 // mon_condition.cpp:  mon_condition_number, mon_condition_register, mon_condition_join,
 //                     mon_condition_free, mon_evaluate_condition, mon_print_condition
 // mon_step.cpp:       mon_step, mon_next, mon_return, mon_step_tick
@@ -157,6 +158,7 @@ struct mon_global_state {
   int next_flag;
   int exit_request;     // mon_exit
   int in_monitor;       // the monitor is open (the watch recorders ignore accesses)
+  int own_access;       // inside mon_read or mon_write (the recorders ignore it too)
   volatile int stop;    // set by the break signal; long outputs stop at the next line
   int load_pending;     // set by the watch recorders
   int store_pending;
@@ -228,6 +230,12 @@ void mon_list_checkpoints();
 // Walks the space's list at the location (CPU loops, watch hits); non-zero
 // when a stopping checkpoint was hit.
 int mon_match_checkpoints(int space, uint32_t location, mon_checkpoint_list list);
+
+// The CPU loops' side of the protocol, in the form of their call records
+// (maincpu_monitor_calls and the drives' own): the caller space, and the walk
+// of the space's break list at the program counter.
+void mon_set_caller_space(int space);
+int mon_match_break_list(int space, uint32_t pc);
 
 // Condition trees: built by the grammar, owned by the checkpoint they are set on.
 cond_node *mon_condition_number(int value);

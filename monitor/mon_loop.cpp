@@ -53,7 +53,8 @@ int read_line(char *line) {
   }
   line[length] = '\0';
   if (!got) return -1;
-  while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n')) line[--length] = '\0';
+  while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n'))
+    line[--length] = '\0';
   return 0;
 }
 

@@ -62,13 +62,13 @@ int display_radix_line(int type, uint32_t start, int offset, int count) {
   std::array<char, 41> text{};
   int shown = 0;
   for (int i = 0; i < f.items_per_line; i++) {
-    if (type == MON_DISPLAY_HEX && (offset + i) % HEX_GROUP == 0) mon_out(" ");
+    if (type == MON_RADIX_HEX && (offset + i) % HEX_GROUP == 0) mon_out(" ");
     if (offset + i >= count) {
       mon_out("%s", f.blank);
       continue;
     }
     const uint8_t value = read_at(start, offset + i);
-    if (type == MON_DISPLAY_BINARY)
+    if (type == MON_RADIX_BIN)
       print_binary_item(value);
     else
       mon_out(f.item, value);
@@ -105,7 +105,7 @@ uint32_t in_default_space(mon_addr address) {
 }  // namespace
 
 void mon_display_memory(int type, mon_addr start, mon_addr end) {
-  if (type < MON_DISPLAY_TEXT || type > MON_DISPLAY_BINARY) type = MON_DISPLAY_HEX;
+  if (type < MON_DISPLAY_TEXT || type > MON_RADIX_BIN) type = MON_RADIX_HEX;
   const int count = mon_evaluate_address_range(&start, &end, 0, display_formats[type].default_length);
   const int space = mon_addr_space(start);
   int offset = 0;
@@ -189,6 +189,6 @@ void mon_move_memory(mon_addr start, mon_addr end, mon_addr destination) {
 
 void mon_show_io() {
   for (const io_area &a : io_areas)
-    mon_display_memory(MON_DISPLAY_HEX, mon_addr_make(MON_SPACE_COMPUTER, a.first),
+    mon_display_memory(MON_RADIX_HEX, mon_addr_make(MON_SPACE_COMPUTER, a.first),
                        mon_addr_make(MON_SPACE_COMPUTER, a.last));
 }

@@ -18,16 +18,23 @@ constexpr int LOCATION_COUNT = 0x10000;
 
 }  // namespace
 
+// The monitor's own accesses never count as watched ones, also when a
+// checkpoint's command makes them while the monitor is closed.
 uint8_t mon_read(int space, uint32_t location) {
   monitor_cpu_link *link = reachable_link(space);
   if (!link || !link->read) return 0;
-  return link->read(link->bank, location & MON_LOCATION_MASK);
+  mon_state.own_access++;
+  const uint8_t value = link->read(link->bank, location & MON_LOCATION_MASK);
+  mon_state.own_access--;
+  return value;
 }
 
 void mon_write(int space, uint32_t location, uint8_t value) {
   monitor_cpu_link *link = reachable_link(space);
   if (!link || !link->store) return;
+  mon_state.own_access++;
   link->store(link->bank, location & MON_LOCATION_MASK, value);
+  mon_state.own_access--;
 }
 
 int mon_get_register(int space, int reg) {

@@ -12,7 +12,9 @@ mon_watch_queue mon_store_queue[MON_SPACES];
 namespace {
 
 void queue_hit(mon_watch_queue *queues, int *pending, uint32_t addr, int space) {
-  if (mon_state.in_monitor || space < MON_FIRST_SPACE || space > MON_LAST_SPACE) return;
+  if (mon_state.in_monitor || mon_state.own_access || space < MON_FIRST_SPACE ||
+      space > MON_LAST_SPACE)
+    return;
   *pending = 1;
   mon_watch_queue &q = queues[space];
   if (q.count < MON_WATCH_QUEUE_SIZE) q.addr[q.count++] = static_cast<uint16_t>(addr);

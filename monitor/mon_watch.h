@@ -27,7 +27,7 @@ extern mon_watch_queue mon_load_queue[MON_SPACES];
 extern mon_watch_queue mon_store_queue[MON_SPACES];
 
 // Called by the watching memory handlers; nothing while the monitor is open
-// (its own accesses never count).
+// or makes an access of its own (those never count).
 void mon_queue_load_hit(uint32_t addr, int space);
 void mon_queue_store_hit(uint32_t addr, int space);
 // Non-zero when the space's load-watch or store-watch list is not empty.

@@ -208,6 +208,59 @@ TEST_F(Checkpoints, AWatchedStoreOpensTheMonitorOnceAfterItsInstruction) {
   EXPECT_EQ(mon_store_queue[MON_SPACE_COMPUTER].count, 0);
 }
 
+TEST_F(Checkpoints, TheMonitorsOwnAccessesNeverHitAWatchpoint) {
+  mon_add_checkpoint(at(0x1000), MON_ADDR_INVALID, false, true, true);
+  output();
+  // Closed, as when a checkpoint's command or a hit line reads memory.
+  EXPECT_EQ(mon_read(MON_SPACE_COMPUTER, 0x1000), 0);
+  mon_write(MON_SPACE_COMPUTER, 0x1000, 1);
+  EXPECT_EQ(mon_state.load_pending + mon_state.store_pending, 0);
+  // The processor's own access is queued.
+  computer().link.read(0, 0x1000);
+  EXPECT_EQ(mon_load_queue[MON_SPACE_COMPUTER].count, 1);
+  mon_handle_watch_hits(0x1003);
+  EXPECT_EQ(hits(output(), "#1 (Watch-load) "), 1);
+}
+
+TEST_F(Checkpoints, AnAttachedCommandMayDeleteCheckpointsOfTheWalk) {
+  add_break(0x1000);  // 1: deletes 2, which the walk would take next
+  add_break(0x1000);  // 2
+  add_break(0x1000);  // 3: deletes itself
+  mon_set_command(1, "delete 2");
+  mon_set_command(3, "delete 3");
+  output();
+  EXPECT_EQ(mon_match_checkpoints(MON_SPACE_COMPUTER, 0x1000, MON_LIST_BREAK), 1);
+  const std::string text = output();
+  EXPECT_EQ(hits(text, "#1 (Break) "), 1) << text;
+  EXPECT_EQ(hits(text, "Executing: delete 2\n"), 1) << text;
+  EXPECT_EQ(hits(text, "#2 ("), 0) << text;
+  EXPECT_EQ(hits(text, "#3 (Break) "), 1) << text;
+  mon_list_checkpoints();
+  EXPECT_EQ(output(), "BREAK: 1 A:$1000   enabled\n\tCommand: delete 2\n");
+}
+
+TEST_F(Checkpoints, ACommandThatClosesTheMonitorLeavesNoRequestBehind) {
+  for (const char *command : {"x", "goto 1000", "return"}) {
+    const int n = mon_add_checkpoint(at(0x1000), MON_ADDR_INVALID, true, false, false);
+    mon_set_command(n, command);
+    output();
+    mon_match_checkpoints(MON_SPACE_COMPUTER, 0x1000, MON_LIST_BREAK);
+    EXPECT_EQ(mon_state.exit_request, MON_EXIT_NONE) << command;
+    mon_delete_checkpoint(n);
+    // The next opening runs its lines.
+    input("xyzzy\n");
+    mon_enter(0x1000);
+    EXPECT_THAT(output(), HasSubstr("ERROR -- ")) << command;
+  }
+}
+
+TEST_F(Checkpoints, QuitFromAnAttachedCommandEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  mon_add_checkpoint(at(0x1000), MON_ADDR_INVALID, true, false, false);
+  mon_set_command(1, "quit");
+  EXPECT_EXIT(mon_match_checkpoints(MON_SPACE_COMPUTER, 0x1000, MON_LIST_BREAK), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Checkpoints, DriveCheckpointsAreFoundByNumber) {
   mon_add_checkpoint(mon_addr_make(MON_SPACE_DISK9, 0x0500), MON_ADDR_INVALID, false, false, false);
   add_break(0x1000);

@@ -6,18 +6,22 @@ namespace {
 
 FakeCpu *fakes[MON_SPACES];
 
+// In watch mode the accesses are reported, as the watching handlers do.
 template <int Space>
 uint8_t fake_read(int bank, uint32_t addr) {
   fakes[Space]->read_banks.push_back(bank);
+  if (fakes[Space]->watching) mon_queue_load_hit(addr, Space);
   return fakes[Space]->memory[addr & 0xFFFF];
 }
 template <int Space>
 void fake_store(int, uint32_t addr, uint8_t value) {
+  if (fakes[Space]->watching) mon_queue_store_hit(addr, Space);
   fakes[Space]->memory[addr & 0xFFFF] = value;
 }
 template <int Space>
 void fake_watch_mode(int on) {
   fakes[Space]->watch_modes.push_back(on);
+  fakes[Space]->watching = on;
 }
 template <int Space>
 void fake_pc_changed() {

@@ -16,7 +16,8 @@
 
 namespace mon_test {
 
-// One CPU's link over its own memory; every call is noted.
+// One CPU's link over its own memory; every call is noted. The link's read
+// and store stand for the CPU's own accesses too.
 struct FakeCpu {
   uint8_t memory[0x10000];
   cpu_registers registers;
@@ -24,6 +25,7 @@ struct FakeCpu {
   uint32_t clock;
   std::vector<int> read_banks;
   std::vector<int> watch_modes;
+  int watching;  // the last watch mode: accesses through the link are reported
   int pc_changes;
   monitor_cpu_link link;
 };

@@ -23,7 +23,7 @@ class Memory : public Commands {};
 TEST_F(Memory, HexDisplayFromTheDotShowsItsDefaultLengthAndMovesTheDot) {
   for (int i = 0; i < 256; i++) ram()[0x1000 + i] = static_cast<uint8_t>(i);
   mon_set_dot_address(MON_SPACE_COMPUTER, Commands::at(0x1000, MON_SPACE_COMPUTER));
-  mon_display_memory(MON_DISPLAY_HEX, MON_ADDR_INVALID, MON_ADDR_INVALID);
+  mon_display_memory(MON_RADIX_HEX, MON_ADDR_INVALID, MON_ADDR_INVALID);
   const std::string text = output();
   EXPECT_EQ(text.substr(0, text.find('\n') + 1),
             ">C:1000  00 01 02 03  04 05 06 07  08 09 0a 0b  0c 0d 0e 0f   ................\n");
@@ -33,7 +33,7 @@ TEST_F(Memory, HexDisplayFromTheDotShowsItsDefaultLengthAndMovesTheDot) {
       << text;
   EXPECT_EQ(mon_dot_address(MON_SPACE_COMPUTER), Commands::at(0x1080, MON_SPACE_COMPUTER));
   // Again from the dot: the next 128 bytes.
-  mon_display_memory(MON_DISPLAY_HEX, MON_ADDR_INVALID, MON_ADDR_INVALID);
+  mon_display_memory(MON_RADIX_HEX, MON_ADDR_INVALID, MON_ADDR_INVALID);
   EXPECT_EQ(output().substr(0, 8), ">C:1080 ");
 }
 
@@ -47,16 +47,16 @@ struct display_case {
 
 TEST_F(Memory, EachRadixLaysOutItsItemsAndBlanksPastTheEnd) {
   const display_case cases[] = {
-      {"hex, five bytes", MON_DISPLAY_HEX, 0x1004, bytes({'A', 'B', 'C', 'D', 'E'}),
+      {"hex, five bytes", MON_RADIX_HEX, 0x1004, bytes({'A', 'B', 'C', 'D', 'E'}),
        ">C:1000  41 42 43 44  45 " + blanks(9) + blanks(4) + blanks(9) + blanks(4) + blanks(9) + "  ABCDE\n"},
-      {"decimal, two lines", MON_DISPLAY_DECIMAL, 0x100f,
+      {"decimal, two lines", MON_RADIX_DEC, 0x100f,
        bytes({0, 1, 2, 3, 4, 5, 6, 7, 200, 'a', 10, 11, 12, 13, 14, 255}),
        ">C:1000   0   1   2   3   4   5   6   7   ........\n"
        ">C:1008 200  97  10  11  12  13  14 255   .a......\n"},
-      {"octal", MON_DISPLAY_OCTAL, 0x1001, bytes({8, 0x7e}), ">C:1000 010 176 " + blanks(24) + "  .~\n"},
-      {"binary", MON_DISPLAY_BINARY, 0x1002, bytes({0x81, 'A', 0x0f}),
+      {"octal", MON_RADIX_OCT, 0x1001, bytes({8, 0x7e}), ">C:1000 010 176 " + blanks(24) + "  .~\n"},
+      {"binary", MON_RADIX_BIN, 0x1002, bytes({0x81, 'A', 0x0f}),
        ">C:1000 10000001 01000001 00001111   .A.\n"},
-      {"binary past the end", MON_DISPLAY_BINARY, 0x1000, bytes({0x80}),
+      {"binary past the end", MON_RADIX_BIN, 0x1000, bytes({0x80}),
        ">C:1000 10000000 " + blanks(18) + "  .\n"},
   };
   for (const display_case &c : cases) {
@@ -79,7 +79,7 @@ TEST_F(Memory, TextDisplayShowsWholeLinesOfForty) {
 TEST_F(Memory, RangeOverTheTopOfMemoryWraps) {
   ram()[0xffff] = 0x12;
   ram()[0x0000] = 0x34;
-  mon_display_memory(MON_DISPLAY_HEX, Commands::at(0xffff), Commands::at(0x0000));
+  mon_display_memory(MON_RADIX_HEX, Commands::at(0xffff), Commands::at(0x0000));
   EXPECT_EQ(output().substr(0, 20), ">C:ffff  12 34      ");
   EXPECT_EQ(mon_dot_address(MON_SPACE_COMPUTER), Commands::at(0x0001, MON_SPACE_COMPUTER));
 }
@@ -171,7 +171,7 @@ TEST_F(Memory, CompareAndMoveRefuseAnAbsentReversedOrMixedRange) {
 }
 
 TEST_F(Memory, AnAbsentDriveSaysSoForEveryByte) {
-  mon_display_memory(MON_DISPLAY_HEX, Commands::at(0x1000, MON_SPACE_DISK8), Commands::at(0x1001, MON_SPACE_DISK8));
+  mon_display_memory(MON_RADIX_HEX, Commands::at(0x1000, MON_SPACE_DISK8), Commands::at(0x1001, MON_SPACE_DISK8));
   const std::string message = "Korvo1541 emulation not supported for this machine.\n";
   EXPECT_EQ(output(), ">8:1000  " + message + "00 " + message + "00 " + blanks(6) + blanks(4) + blanks(9) +
                           blanks(4) + blanks(9) + blanks(4) + blanks(9) + "  ..\n");

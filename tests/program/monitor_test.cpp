@@ -55,4 +55,28 @@ TEST_F(MonitorProgram, EndOfInputClosesTheMonitorAndTheMachineGoesOn) {
   EXPECT_NE(read_file(dir_.file("screen.txt")).find("READY."), std::string::npos);
 }
 
+TEST_F(MonitorProgram, QuitEndsTheProgramWithZero) {
+  EXPECT_EQ(run("150 monitor\n300 quit 7\n", "quit\n"), 0) << read_file(dir_.file("stderr"));
+  EXPECT_NE(transcript().find("** Monitor\n(C:$"), std::string::npos);
+}
+
+TEST_F(MonitorProgram, ABreakpointStopsTheMachineAndNextGoesOverTheJsrThere) {
+  // The interrupt routine begins with JSR $FFEA (the clock); next stops after it.
+  ASSERT_EQ(run("150 monitor\n300 screen screen.txt\n301 quit 0\n", "break ea31\nx\nnext\ndelete\nx\n"), 0)
+      << read_file(dir_.file("stderr"));
+  const std::string text = transcript();
+  const size_t set = text.find("BREAK: 1 A:$ea31   enabled\n");
+  const size_t hit = text.find("#1 (Break) ", set);
+  const size_t at_break = text.find("** Monitor\n(C:$ea31) ", hit);
+  const size_t after_jsr = text.find("** Monitor\n(C:$ea34) ", at_break);
+  const size_t deleted = text.find("Deleting all breakpoints\n", after_jsr);
+  EXPECT_NE(set, std::string::npos) << text;
+  EXPECT_NE(hit, std::string::npos) << text;
+  EXPECT_NE(at_break, std::string::npos) << text;
+  EXPECT_NE(after_jsr, std::string::npos) << text;
+  EXPECT_NE(deleted, std::string::npos) << text;
+  EXPECT_EQ(text.find("** Monitor", after_jsr + 1), std::string::npos) << "no stop after the delete\n" << text;
+  EXPECT_NE(read_file(dir_.file("screen.txt")).find("READY."), std::string::npos);
+}
+
 }  // namespace
