@@ -4,6 +4,7 @@
 // condition trees are the real ones, so a tree lost or freed twice is found.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "monitor/mon.h"
@@ -57,6 +58,9 @@ mon_grammar_ops quiet_ops() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const mon_grammar_ops ops = [] {
     mon_setup(nullptr, nullptr, nullptr);
+    // What the real operations print themselves goes nowhere.
+    static FILE *nowhere = std::fopen("/dev/null", "w");
+    mon_set_console(nullptr, nowhere);
     return quiet_ops();
   }();
   mon_grammar_use(&ops);

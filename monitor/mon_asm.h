@@ -3,12 +3,11 @@
 // one instruction, the "d" command and the "a" command's assembly of one
 // instruction at the assembly address.
 //
-// mon_opcodes.cpp: opcode_info, addressing_mode_length, mon_opcode_table
+// mon_opcodes.cpp: opcode_info, addressing_mode_length
 // mon_disasm.cpp:  mon_disassemble_to_string, mon_disassemble_line, mon_disassemble_range
 // mon_asm.cpp:     mon_start_assembly, mon_assemble_instruction
 #pragma once
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "monitor/mon_core.h"
@@ -49,8 +48,6 @@ struct asm_operand {
 const asm_opcode_info &opcode_info(uint8_t opcode);
 // The length in bytes of an instruction in the mode (1 to 3).
 int addressing_mode_length(asm_mode mode);
-// The whole table, indexed by the opcode.
-std::span<const asm_opcode_info, OPCODE_COUNT> mon_opcode_table();
 
 // The instruction text without the address part: the bytes in upper-case
 // hexadecimal, the mnemonic and the operand, shown through the labels of the

@@ -125,5 +125,3 @@ constexpr std::array<int, ASM_MODE_COUNT> mode_lengths = {
 const asm_opcode_info &opcode_info(uint8_t opcode) { return opcodes[opcode]; }
 
 int addressing_mode_length(asm_mode mode) { return mode_lengths[static_cast<int>(mode)]; }
-
-std::span<const asm_opcode_info, OPCODE_COUNT> mon_opcode_table() { return opcodes; }

@@ -5,28 +5,14 @@
 
 #include <cstring>
 
-#include "mon_core_fixture.h"
+#include "mon_asm_fixture.h"
 #include "monitor/mon_asm.h"
 #include "monitor/mon_commands.h"
 
 namespace mon_test {
 namespace {
 
-// The monitor over the fake computer, with its memory at hand.
-class Disassemble : public MonitorCore {
- protected:
-  void poke(uint16_t at, const std::vector<uint8_t> &bytes) {
-    for (size_t i = 0; i < bytes.size(); i++) computer().memory[(at + i) & 0xFFFF] = bytes[i];
-  }
-  std::vector<uint8_t> peek(uint16_t at, size_t count) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < count; i++) bytes.push_back(computer().memory[(at + i) & 0xFFFF]);
-    return bytes;
-  }
-  void fill(uint8_t value) { std::memset(computer().memory, value, sizeof computer().memory); }
-};
-
-constexpr mon_addr C(uint16_t location) { return mon_addr_make(MON_SPACE_COMPUTER, location); }
+using Disassemble = MonitorAsm;
 
 TEST_F(Disassemble, TextOfEveryModeAndLength) {
   const struct {

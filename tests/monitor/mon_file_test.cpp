@@ -173,6 +173,28 @@ TEST_F(Files, PlaybackOfAMissingFileFailsOnceAndDropsTheRequest) {
   EXPECT_EQ(output(), "Playback for `" + file + "' failed: No such file or directory.\n");
 }
 
+TEST_F(Files, PlaybackRunsWholeLinesUpToStop) {
+  const std::string file = path("commands");
+  std::string long_line = "> 1000";
+  for (int i = 0; i < 200; i++) long_line += " " + std::to_string(10 + i % 10);
+  write_file(file, long_line + "\nm 10c7 10c7\npb \"" + file + "\"\n> 2000 aa\nstop\n> 2001 bb\n");
+  mon_request_playback(file.c_str());
+  mon_play_file();
+  EXPECT_EQ(ram()[0x1000], 0x10) << "a line of " << long_line.size() << " characters runs whole";
+  EXPECT_EQ(ram()[0x10c7], 0x19);
+  EXPECT_EQ(output(), ">C:10c7  19 " + std::string(3 * 15 + 3, ' ') + "  .\n") << "played once, not again";
+  EXPECT_EQ(ram()[0x2000], 0xaa);
+  EXPECT_EQ(ram()[0x2001], 0x00) << "stop ends the playback";
+  EXPECT_EQ(mon_playback_requested(), 0);
+
+  // The last line keeps its last character when it has no line end.
+  write_file(file, "> 3000 12\n> 3001 34");
+  mon_request_playback(file.c_str());
+  mon_play_file();
+  EXPECT_EQ(ram()[0x3001], 0x34);
+  EXPECT_EQ(output(), "");
+}
+
 TEST_F(Files, ChangingTheWorkingDirectory) {
   char before[PATH_MAX];
   ASSERT_NE(getcwd(before, sizeof before), nullptr);
