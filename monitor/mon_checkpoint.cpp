@@ -26,8 +26,7 @@ struct checkpoint_entry {
   int ignore_count;
   cond_node *condition;
   char *command;
-  bool deleted;  // unlinked while a walk was running; freed when it ends
-  checkpoint_entry *doomed_next;
+  checkpoint_entry *doomed_next;  // deleted while a walk was running: freed when it ends
 };
 
 // One link of a list; the lists own their links, the entries are shared by a
@@ -131,7 +130,6 @@ void remove_checkpoint(checkpoint_entry *cp) {
     mon_space_mode_clear(space, MON_MODE_WATCH);
   }
   if (walk_depth > 0) {
-    cp->deleted = true;
     cp->doomed_next = doomed_entries;
     doomed_entries = cp;
     return;
@@ -196,18 +194,15 @@ int mon_add_checkpoint(mon_addr start, mon_addr end, bool trace, bool load, bool
                                               .ignore_count = 0,
                                               .condition = nullptr,
                                               .command = nullptr,
-                                              .deleted = false,
                                               .doomed_next = nullptr};
   if (load || store) {
-    if (!lists[space][MON_LIST_LOAD] && !lists[space][MON_LIST_STORE]) {
+    const bool first = !lists[space][MON_LIST_LOAD] && !lists[space][MON_LIST_STORE];
+    // The counts first: the memory unit reads them when it takes the watch tables.
+    if (load) mon_load_watch_count[space]++;
+    if (store) mon_store_watch_count[space]++;
+    if (first) {
       mon_space_mode_set(space, MON_MODE_WATCH);
-      // The counts first: the memory unit reads them when it takes the watch tables.
-      if (load) mon_load_watch_count[space]++;
-      if (store) mon_store_watch_count[space]++;
       set_watch_mode(space, 1);
-    } else {
-      if (load) mon_load_watch_count[space]++;
-      if (store) mon_store_watch_count[space]++;
     }
     if (load) list_insert(&lists[space][MON_LIST_LOAD], cp);
     if (store) list_insert(&lists[space][MON_LIST_STORE], cp);
@@ -291,7 +286,7 @@ int mon_match_checkpoints(int space, uint32_t location, mon_checkpoint_list list
     list_link *next = l->next;
     checkpoint_entry *cp = l->entry;
     l = next;
-    if (!cp || cp->deleted || !range_holds(cp, at)) continue;
+    if (!cp || !range_holds(cp, at)) continue;
     if (cp->disabled) continue;
     if (cp->condition && mon_evaluate_condition(cp->condition) == 0) continue;
     if (cp->ignore_count > 0) {

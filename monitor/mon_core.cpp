@@ -36,7 +36,6 @@ void mon_setup(monitor_cpu_link *main_cpu, monitor_cpu_link *drive8, monitor_cpu
   mon_state.call_depth = 0;
   mon_state.next_flag = 0;
   mon_state.next_checkpoint = 1;
-  mon_state.data_count = 0;
   mon_state.asm_mode = 0;
   mon_state.asm_address = MON_ADDR_INVALID;
   mon_state.load_pending = 0;

@@ -144,7 +144,8 @@ struct cond_node {
 };
 
 // The monitor's global state (the per-space state is inside mon_core.cpp;
-// recording and playback are the command files' own, mon_commands.h).
+// recording and playback are the command files' own, mon_commands.h, and the
+// data list belongs to the command being parsed).
 struct mon_global_state {
   int default_space;    // 1 to 3; set by the device command
   int caller_space;     // the space of the processor that entered the monitor
@@ -162,8 +163,6 @@ struct mon_global_state {
   volatile int stop;    // set by the break signal; long outputs stop at the next line
   int load_pending;     // set by the watch recorders
   int store_pending;
-  uint8_t data[MON_DATA_LIST_MAX];  // the data list of the command being parsed
-  int data_count;
 };
 extern mon_global_state mon_state;
 

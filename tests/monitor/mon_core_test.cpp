@@ -164,6 +164,16 @@ TEST_F(MonitorCore, AssemblyModeShowsOnlyTheAssemblyAddress) {
   mon_state.asm_mode = 0;
 }
 
+TEST_F(MonitorCore, AnEmptyLineRepeatsADisplayAndLeavesAssemblyMode) {
+  input("m 1000 1007\n\na 1000\n\n");
+  mon_enter(0x2000);
+  const std::string text = output();
+  EXPECT_EQ(count_of(text, ">C:1000 "), 2) << text;
+  // The empty line after "a 1000" ends assembly mode: the next prompt is the space's again.
+  EXPECT_THAT(text, HasSubstr("(C:$1008) .1000  (C:$1008) \n")) << text;
+  EXPECT_EQ(mon_state.asm_mode, 0);
+}
+
 TEST_F(MonitorCore, ThePromptNamesTheDefaultSpaceAndItsDot) {
   mon_state.default_space = MON_SPACE_DISK9;
   mon_set_dot_address(MON_SPACE_DISK9, 0x0300);

@@ -148,6 +148,17 @@ TEST_F(Stepping, AStepCountGoesOnAfterReturningOutOfTheRoutine) {
   EXPECT_EQ(stops, (std::vector<uint32_t>{0x2001, 0x1004}));
 }
 
+TEST_F(Stepping, StepAtAJsrStopsAtTheRoutinesFirstInstruction) {
+  trap = [] {
+    mon_state.caller_space = MON_SPACE_COMPUTER;
+    mon_enter(0x1000);
+    mon_step(-1);
+    mon_state.exit_request = MON_EXIT_NONE;
+  };
+  run(20);
+  EXPECT_EQ(stops, (std::vector<uint32_t>{0x2000}));
+}
+
 TEST_F(Stepping, NextOverAJsrFromATrapCountsItOnce) {
   next_from_trap();
   EXPECT_EQ(stops, (std::vector<uint32_t>{0x1004}));

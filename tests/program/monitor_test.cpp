@@ -79,4 +79,22 @@ TEST_F(MonitorProgram, ABreakpointStopsTheMachineAndNextGoesOverTheJsrThere) {
   EXPECT_NE(read_file(dir_.file("screen.txt")).find("READY."), std::string::npos);
 }
 
+TEST_F(MonitorProgram, AWatchedStoreStopsAfterTheInstructionThatMadeIt) {
+  // The interrupt routine counts the jiffy clock at $A0-$A2.
+  ASSERT_EQ(run("150 monitor\n300 screen screen.txt\n301 quit 0\n", "watch store a2\nx\ndelete\nx\n"), 0)
+      << read_file(dir_.file("stderr"));
+  const std::string text = transcript();
+  ASSERT_NE(text.find("WATCH: 1 A:$00a2 store   enabled\n"), std::string::npos) << text;
+  const std::string hit = "#1 (Watch-store) .C:";
+  const size_t at = text.find(hit);
+  ASSERT_NE(at, std::string::npos) << text;
+  // The monitor opens once, at the instruction the hit line shows.
+  const std::string pc = text.substr(at + hit.size(), 4);
+  const size_t opened = text.find("\n** Monitor\n(C:$" + pc + ") ", at);
+  EXPECT_NE(opened, std::string::npos) << text;
+  EXPECT_EQ(text.find("** Monitor", opened + 2), std::string::npos) << text;
+  EXPECT_NE(text.find("Deleting all breakpoints\n"), std::string::npos) << text;
+  EXPECT_NE(read_file(dir_.file("screen.txt")).find("READY."), std::string::npos);
+}
+
 }  // namespace
