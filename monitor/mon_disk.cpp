@@ -46,8 +46,7 @@ void mon_disk_command(const char *text) {
 }
 
 void mon_block_command(int write, int track, int sector, mon_addr address) {
-  int space = mon_addr_space(address);
-  if (space == MON_SPACE_DEFAULT) space = mon_state.default_space;
+  const int space = mon_addr_space(mon_resolve_address(address));
   const uint16_t location = static_cast<uint16_t>(mon_addr_location(address));
   virtual_drive *drive = attached_drive();
   if (!drive) return;

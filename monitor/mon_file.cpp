@@ -68,8 +68,8 @@ void mon_load_file(const char *name, mon_addr address, int raw) {
   int space;
   uint16_t target;
   if (address != MON_ADDR_INVALID) {
+    address = mon_resolve_address(address);
     space = mon_addr_space(address);
-    if (space == MON_SPACE_DEFAULT) space = mon_state.default_space;
     target = static_cast<uint16_t>(mon_addr_location(address));
   } else if (raw) {
     mon_out("No LOAD address given.\n");
@@ -91,7 +91,7 @@ void mon_load_file(const char *name, mon_addr address, int raw) {
 }
 
 void mon_save_file(const char *name, mon_addr start, mon_addr end, int raw) {
-  const int length = mon_evaluate_address_range(&start, &end, 1, NO_RANGE);
+  const int length = mon_evaluate_address_range(&start, &end, true, NO_RANGE);
   if (length < 0) {
     mon_out("Invalid range.\n");
     return;

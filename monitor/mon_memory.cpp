@@ -89,7 +89,7 @@ int display_text_line(uint32_t start, int offset) {
 // The length of a range that must be one, or NO_RANGE after saying so: absent,
 // in two spaces, or running backwards over the top of memory.
 int must_be_range(uint32_t *start, uint32_t *end) {
-  const int length = mon_evaluate_address_range(start, end, 1, FULL_RANGE);
+  const int length = mon_evaluate_address_range(start, end, true, FULL_RANGE);
   if (length < 0 || mon_addr_location(*end) < mon_addr_location(*start)) {
     mon_out("Invalid range.\n");
     return NO_RANGE;
@@ -97,16 +97,11 @@ int must_be_range(uint32_t *start, uint32_t *end) {
   return length;
 }
 
-uint32_t in_default_space(mon_addr address) {
-  if (mon_addr_space(address) == MON_SPACE_DEFAULT) return mon_addr_make(mon_state.default_space, address);
-  return address;
-}
-
 }  // namespace
 
 void mon_display_memory(int type, mon_addr start, mon_addr end) {
   if (type < MON_DISPLAY_TEXT || type > MON_RADIX_BIN) type = MON_RADIX_HEX;
-  const int count = mon_evaluate_address_range(&start, &end, 0, display_formats[type].default_length);
+  const int count = mon_evaluate_address_range(&start, &end, false, display_formats[type].default_length);
   const int space = mon_addr_space(start);
   int offset = 0;
   while (offset < count && !mon_state.stop) {
@@ -119,7 +114,7 @@ void mon_display_memory(int type, mon_addr start, mon_addr end) {
 
 void mon_display_bitmap(mon_addr start, mon_addr end, int bits_per_line, int lines) {
   const int bytes_per_line = bits_per_line / BINARY_DIGITS;
-  const int count = mon_evaluate_address_range(&start, &end, 0, bytes_per_line * lines);
+  const int count = mon_evaluate_address_range(&start, &end, false, bytes_per_line * lines);
   const int space = mon_addr_space(start);
   int offset = 0;
   bool stopped = false;
@@ -141,14 +136,14 @@ void mon_display_bitmap(mon_addr start, mon_addr end, int bits_per_line, int lin
 
 void mon_fill_memory(mon_addr start, mon_addr end, std::span<const uint8_t> data) {
   if (data.empty()) return;
-  const int length = mon_evaluate_address_range(&start, &end, 0, static_cast<int>(data.size()));
+  const int length = mon_evaluate_address_range(&start, &end, false, static_cast<int>(data.size()));
   const int space = mon_addr_space(start);
   for (int i = 0; i < length; i++)
     mon_write(space, mon_addr_location(start + i), data[static_cast<size_t>(i) % data.size()]);
 }
 
 void mon_hunt_memory(mon_addr start, mon_addr end, std::span<const uint8_t> data) {
-  const int length = mon_evaluate_address_range(&start, &end, 1, FULL_RANGE);
+  const int length = mon_evaluate_address_range(&start, &end, true, FULL_RANGE);
   if (length < 0 || static_cast<size_t>(length) < data.size()) {
     mon_out("Invalid range.\n");
     return;
@@ -167,7 +162,7 @@ void mon_hunt_memory(mon_addr start, mon_addr end, std::span<const uint8_t> data
 void mon_compare_memory(mon_addr start, mon_addr end, mon_addr destination) {
   const int length = must_be_range(&start, &end);
   if (length < 0) return;
-  destination = in_default_space(destination);
+  destination = mon_resolve_address(destination);
   for (int i = 0; i < length; i++) {
     const uint8_t a = read_at(start, i);
     const uint8_t b = read_at(destination, i);
@@ -179,7 +174,7 @@ void mon_compare_memory(mon_addr start, mon_addr end, mon_addr destination) {
 void mon_move_memory(mon_addr start, mon_addr end, mon_addr destination) {
   const int length = must_be_range(&start, &end);
   if (length < 0) return;
-  destination = in_default_space(destination);
+  destination = mon_resolve_address(destination);
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
   for (int i = 0; i < length; i++) bytes[static_cast<size_t>(i)] = read_at(start, i);
   const int space = mon_addr_space(destination);

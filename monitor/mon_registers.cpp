@@ -43,9 +43,8 @@ void mon_assign_register(int reg, int value) {
 }
 
 void mon_goto(mon_addr address) {
-  int space = mon_addr_space(address);
-  if (space == MON_SPACE_DEFAULT) space = mon_state.default_space;
-  mon_set_register(space, MON_REG_PC, mon_addr_location(address));
+  address = mon_resolve_address(address);
+  mon_set_register(mon_addr_space(address), MON_REG_PC, mon_addr_location(address));
   mon_state.exit_request = MON_EXIT_CLOSE;
 }
 
