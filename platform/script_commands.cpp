@@ -1,12 +1,13 @@
 // The commands of the headless script, one row each: quit, saveconfig and the
 // machine's commands (screen, ram, frame, type, key, joy, snapshot, loadsnapshot,
-// tape).
+// tape) and the text screen's dump (text).
 #include <cstdlib>
 #include <cstring>
 
 #include "core/config_file.h"
 #include "media/datasette.h"
 #include "platform/headless_script.h"
+#include "platform/video.h"
 #include "vicii/vicii_draw.h"
 #include "platform/script_machine.h"
 
@@ -64,6 +65,9 @@ int tape_run(const char *args) {
   return 0;
 }
 
+// Writes the text screen of the menus and dialogs as it is now.
+int text_run(const char *args) { return script_file_replace(args, video_text_write_dump, nullptr); }
+
 }  // namespace
 
 const script_command script_commands[] = {
@@ -78,5 +82,6 @@ const script_command script_commands[] = {
     {"snapshot", script_file_check, script_snapshot_run},
     {"loadsnapshot", script_file_check, script_loadsnapshot_run},
     {"tape", tape_check, tape_run},
+    {"text", script_file_check, text_run},
     {nullptr, nullptr, nullptr},
 };
