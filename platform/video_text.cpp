@@ -107,7 +107,10 @@ int wait_for_key(int (*take)()) {
     if (headless_script_line_count() == 0) return -1;
     if (headless_script_run_next()) continue;
     if (++idle_reads >= VIDEO_TEXT_IDLE_READS) {
-      std::fprintf(stderr, "TREL_SCRIPT: the text screen waits for a key that the script does not send.\n");
+      // The screen's characters say what waited.
+      const std::string screen = video_text_dump();
+      std::fprintf(stderr, "TREL_SCRIPT: the text screen waits for a key that the script does not send:\n%.*s",
+                   VIDEO_TEXT_ROWS * (VIDEO_TEXT_COLUMNS + 1), screen.c_str());
       log_err(LOG_MAIN, "The text screen waits for a key that the script does not send.");
       std::exit(VIDEO_TEXT_NO_KEY_EXIT);
     }
