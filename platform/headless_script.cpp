@@ -167,7 +167,8 @@ void headless_script_run_frame(uint64_t frame) {
 
 int headless_script_run_next() {
   if (!sorted) sort_lines();
-  if (pending_line_num != 0 || next_line >= script().size()) return 0;
+  if (pending_line_num != 0) return -1;
+  if (next_line >= script().size()) return 0;
   run_line();
   return 1;
 }

@@ -41,8 +41,9 @@ int headless_script_parse_line(const char *line, int line_num, const char **erro
 // pending command the following lines wait until it is done.
 void headless_script_run_frame(uint64_t frame);
 // Carries out the next line not yet run, whatever its frame (the text screen
-// asks for keys while no frames pass): 1 when a line ran, 0 when none is left
-// or a pending command holds the rest back.
+// asks for keys while no frames pass): 1 when a line ran, 0 when none is left,
+// -1 when a pending command holds the rest back (the machine finishes it only
+// once the emulation runs again).
 int headless_script_run_next();
 // The pending command finished: 0 done (the lines after it that are due run
 // now), negative failed (the program ends with SCRIPT_ERROR_EXIT).

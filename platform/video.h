@@ -156,7 +156,9 @@ video_text_cursor_state video_text_cursor();
 // following lines are carried out one by one until one gives a key, whatever
 // their frames; when the script has run out, the read counts as idle and after
 // VIDEO_TEXT_IDLE_READS of them the program ends with VIDEO_TEXT_NO_KEY_EXIT.
-// -1 at once when no window and no script can ever give a key.
+// -1 at once when no window and no script can give a key: there is no script,
+// or its next line waits for the machine to finish a command (a snapshot),
+// which it can only once the emulation runs again.
 constexpr int VIDEO_TEXT_IDLE_READS = 1000;
 constexpr int VIDEO_TEXT_NO_KEY_EXIT = 3;
 int video_text_read_key();

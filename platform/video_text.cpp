@@ -104,8 +104,12 @@ int wait_for_key(int (*take)()) {
       idle_reads = 0;
       return c;
     }
+    // Nobody can answer without a script, nor while the script waits for
+    // the machine to finish a command.
     if (headless_script_line_count() == 0) return -1;
-    if (headless_script_run_next()) continue;
+    const int ran = headless_script_run_next();
+    if (ran < 0) return -1;
+    if (ran > 0) continue;
     if (++idle_reads >= VIDEO_TEXT_IDLE_READS) {
       // The screen's characters say what waited.
       const std::string screen = video_text_dump();

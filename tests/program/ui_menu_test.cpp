@@ -77,6 +77,15 @@ TEST_F(MenuProgram, AMenuWaitingForKeysNeverSentEndsWith3) {
       << read_file(dir_.file("stderr"));
 }
 
+// A snapshot is taken between two instructions, so the menu cannot wait for
+// the script's keys behind it: the menu closes, the snapshot is written and
+// the script goes on.
+TEST_F(MenuProgram, AMachineCommandBehindTheMenuClosesIt) {
+  const int rc = run("150 key 01 81\n151 snapshot " + dir_.file("s.tsf") + "\n200 quit 0\n");
+  EXPECT_EQ(rc, 0) << read_file(dir_.file("stderr"));
+  EXPECT_FALSE(read_file(dir_.file("s.tsf")).empty());
+}
+
 // Esc sent to the window opens the menu: the desktop in the text colours,
 // the version line in the character ROM's glyphs (font 2: rows 2-13 of the
 // cell), the framed menu window with its double lines; Esc closes it and the
