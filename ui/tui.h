@@ -6,13 +6,15 @@
 //
 // tui_screen.cpp:  tui_init_text_mode, tui_screen_cols, tui_screen_rows, tui_set_colour,
 //                  tui_colour, tui_put_char, tui_hline, tui_vline, tui_printf_at,
-//                  tui_put_text, tui_open_window, tui_save_area, tui_restore_area,
+//                  tui_put_text, tui_vformat, tui_open_window, tui_save_area, tui_restore_area,
 //                  tui_free_area, tui_shadow, tui_draw_desktop, tui_goto,
 //                  tui_hide_cursor, tui_block_cursor, tui_normal_cursor
 // tui_charset.cpp: tui_prepare_charsets, tui_set_charset, tui_charset_font
 // tui_keys.cpp:    tui_get_key, tui_flush_keys, tui_beep, tui_read_raw_key
 #pragma once
+#include <cstdarg>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
@@ -61,6 +63,8 @@ void tui_vline(int column, int row, uint8_t character, int count);
 void tui_printf_at(int column, int row, int field_width, const char *format, ...) TREL_PRINTF(4, 5);
 // The same for a plain text, never read as a format.
 void tui_put_text(int column, int row, int field_width, const char *text);
+// The formatted text, cut to limit - 1 characters.
+std::string tui_vformat(size_t limit, const char *format, va_list args);
 // A framed window of width x height at (column, row) with its shadow (two
 // columns right, one row below), fg on bg, and the title (or nullptr) between
 // two triangles on the top row, cut to the window. With a slot the rectangle

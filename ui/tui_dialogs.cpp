@@ -39,15 +39,14 @@ int yes_or_no(int key) {
 
 // Shows the text in a box of the style, waits for a key that accept takes
 // and restores the screen; the key.
-int message_box(const box_style &style, const char *text, int (*accept)(int key)) {
+int message_box(const box_style &style, const std::string &text, int (*accept)(int key)) {
   const int cols = tui_screen_cols(), rows = tui_screen_rows();
-  const int n = std::min(static_cast<int>(std::strlen(text)), std::max(cols - MESSAGE_MARGIN, 0));
+  const int n = std::min(static_cast<int>(text.size()), std::max(cols - MESSAGE_MARGIN, 0));
   const int x = (cols - n - BOX_EXTRA_WIDTH) / 2, y = (rows - BOX_HEIGHT) / 2;
   tui_saved_area *saved = nullptr;
   tui_open_window(x, y, n + BOX_EXTRA_WIDTH, BOX_HEIGHT, style.frame_fg, style.frame_bg, style.title, &saved);
   tui_set_colour(style.text_fg, style.text_bg, 0);
-  const std::string shown(text, static_cast<size_t>(n));
-  tui_put_text((cols - n) / 2, y + BOX_TEXT_ROW, n, shown.c_str());
+  tui_put_text((cols - n) / 2, y + BOX_TEXT_ROW, n, text.substr(0, static_cast<size_t>(n)).c_str());
   const int key = wait_key(accept);
   tui_restore_area(saved, x, y);
   tui_free_area(saved);
@@ -57,30 +56,24 @@ int message_box(const box_style &style, const char *text, int (*accept)(int key)
 }  // namespace
 
 void tui_error(const char *format, ...) {
-  char text[MESSAGE_BUFFER];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  message_box(error_style, tui_vformat(MESSAGE_BUFFER, format, args), nullptr);
   va_end(args);
-  message_box(error_style, text, nullptr);
 }
 
 void tui_message(const char *format, ...) {
-  char text[MESSAGE_BUFFER];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  message_box(plain_style, tui_vformat(MESSAGE_BUFFER, format, args), nullptr);
   va_end(args);
-  message_box(plain_style, text, nullptr);
 }
 
 int tui_ask_yes_no(const char *format, ...) {
-  char text[MESSAGE_BUFFER];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const int key = message_box(plain_style, tui_vformat(MESSAGE_BUFFER, format, args), yes_or_no);
   va_end(args);
-  const int key = message_box(plain_style, text, yes_or_no);
   return key >= 0 && std::toupper(key) == 'Y' ? 1 : 0;
 }
 

@@ -78,13 +78,19 @@ void tui_put_text(int column, int row, int field_width, const char *text) {
     put(column + i, row, i < length ? static_cast<uint8_t>(text[i]) : ' ');
 }
 
+std::string tui_vformat(size_t limit, const char *format, va_list args) {
+  std::string text(limit, '\0');
+  const int n = std::vsnprintf(text.data(), limit, format, args);
+  text.resize(n < 0 ? 0 : std::min(static_cast<size_t>(n), limit > 0 ? limit - 1 : 0));
+  return text;
+}
+
 void tui_printf_at(int column, int row, int field_width, const char *format, ...) {
-  char text[FORMAT_BUFFER];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const std::string text = tui_vformat(FORMAT_BUFFER, format, args);
   va_end(args);
-  tui_put_text(column, row, field_width, text);
+  tui_put_text(column, row, field_width, text.c_str());
 }
 
 void tui_open_window(int x, int y, int w, int h, int fg, int bg, const char *title,

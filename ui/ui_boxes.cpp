@@ -40,17 +40,17 @@ void enter_text_screen() {
 void leave_text_screen() { vga_leave_text_mode(); }
 
 // The JAM box: the message and the three answers; the answer chosen.
-int jam_box(const char *text) {
+int jam_box(const std::string &text) {
   const int cols = tui_screen_cols(), rows = tui_screen_rows();
   const int room = std::max(cols - MESSAGE_MARGIN, 0);
-  const int n = std::min(static_cast<int>(std::strlen(text)), room);
+  const int n = std::min(static_cast<int>(text.size()), room);
   const int choices = static_cast<int>(std::strlen(JAM_CHOICES));
   const int inner = std::min(std::max(n, choices), room);
   const int x = (cols - inner - JAM_EXTRA_WIDTH) / 2, y = (rows - JAM_HEIGHT) / 2;
   tui_saved_area *saved = nullptr;
   tui_open_window(x, y, inner + JAM_EXTRA_WIDTH, JAM_HEIGHT, TUI_YELLOW, TUI_RED, "Error!", &saved);
   tui_set_colour(TUI_YELLOW, TUI_RED, 0);
-  tui_put_text((cols - n) / 2, y + JAM_TEXT_ROW, n, std::string(text, static_cast<size_t>(n)).c_str());
+  tui_put_text((cols - n) / 2, y + JAM_TEXT_ROW, n, text.substr(0, static_cast<size_t>(n)).c_str());
   tui_put_text((cols - std::min(choices, inner)) / 2, y + JAM_CHOICE_ROW, std::min(choices, inner), JAM_CHOICES);
   int answer = UI_JAM_POWER_UP;
   for (bool chosen = false; !chosen;) {
@@ -71,24 +71,22 @@ int jam_box(const char *text) {
 }  // namespace
 
 void ui_error_box(const char *format, ...) {
-  char text[MESSAGE_BUFFER];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const std::string text = tui_vformat(MESSAGE_BUFFER, format, args);
   va_end(args);
-  log_err(LOG_MAIN, "%s", text);
+  log_err(LOG_MAIN, "%s", text.c_str());
   enter_text_screen();
-  tui_error("%s", text);
+  tui_error("%s", text.c_str());
   leave_text_screen();
 }
 
 int ui_report_jam(const char *format, ...) {
-  char text[MESSAGE_BUFFER];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const std::string text = tui_vformat(MESSAGE_BUFFER, format, args);
   va_end(args);
-  log_info(LOG_MAIN, "%s", text);
+  log_info(LOG_MAIN, "%s", text.c_str());
   enter_text_screen();
   const int answer = jam_box(text);
   leave_text_screen();
