@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/log.h"
+#include "platform/dos_signals.h"
 #include "platform/headless_script.h"
 #include "platform/keyboard_router.h"
 #include "platform/video.h"
@@ -94,11 +95,15 @@ int wait_for_key(int (*take)()) {
       keyboard_router_drain();
       const int c = take();
       if (c >= 0) return c;
+      // No frames end meanwhile: the close button and an interrupt or
+      // termination signal are looked at here.
       if (video_allegro_close_requested()) std::exit(0);
+      dos_exit_if_signalled();
       std::this_thread::sleep_for(WINDOW_KEY_POLL);
     }
   }
   for (;;) {
+    dos_exit_if_signalled();
     const int c = take();
     if (c >= 0) {
       idle_reads = 0;
