@@ -89,21 +89,26 @@ TEST_F(MenuProgram, AMachineCommandBehindTheMenuClosesIt) {
 // Esc sent to the window opens the menu: the desktop in the text colours,
 // the version line in the character ROM's glyphs (font 2: rows 2-13 of the
 // cell), the framed menu window with its double lines; Esc closes it and the
-// emulation goes on to the script's quit.
+// emulation goes on; a termination signal while the menu is open again ends
+// the program through the normal exit path.
 TEST_F(MenuProgram, TheMenuInTheWindow) {
   using window_shot::image;
   using window_shot::rgb;
   if (!window_shot::on_path("xvfb-run") || !window_shot::on_path("xwd") || !window_shot::on_path("xdotool"))
     GTEST_SKIP() << "xvfb-run, xwd or xdotool missing (packages xvfb, xauth, x11-apps, xdotool)";
-  write_file(dir_.file("script"), "450 quit 0\n");
+  write_file(dir_.file("script"), "4000 quit 0\n");
   const std::string inner =
-      "timeout 90 \"" + exe_ + "\" & sleep 5; W=$(xdotool search --name TREL | head -1); "
+      "timeout 90 \"" + exe_ + "\" & P=$!; sleep 5; W=$(xdotool search --name TREL | head -1); "
       "xdotool mousemove --window \"$W\" 100 100; sleep 0.5; xdotool key Escape; sleep 1.5; "
       "xwd -root -silent > \"" + dir_.file("menu.xwd") + "\"; xdotool key Escape; sleep 1.5; "
-      "xwd -root -silent > \"" + dir_.file("after.xwd") + "\"; wait";
+      "xwd -root -silent > \"" + dir_.file("after.xwd") + "\"; xdotool key Escape; sleep 1; "
+      "kill -TERM $P; wait $P";
   const int rc = program_test::spawn_in(dir_, {"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "sh", "-c", inner},
-                                        {"TREL_HOST=allegro", "TREL_SCRIPT=" + dir_.file("script")});
-  ASSERT_EQ(rc, 0) << read_file(dir_.file("stderr")) << read_file(dir_.file("trel.log"));
+                                        {"TREL_HOST=allegro", "TREL_SCRIPT=" + dir_.file("script"),
+                                         "LSAN_OPTIONS=suppressions=" TREL_ALSA_LSAN_SUPPRESSIONS
+                                         ":fast_unwind_on_malloc=0"});
+  ASSERT_EQ(rc, 128 + 15) << read_file(dir_.file("stderr")) << read_file(dir_.file("trel.log"));
+  EXPECT_NE(read_file(dir_.file("trel.log")).find("Received signal 15."), std::string::npos);
   image shot;
   ASSERT_TRUE(window_shot::read_xwd(dir_.file("menu.xwd"), &shot));
   ASSERT_GE(shot.width, 640);
