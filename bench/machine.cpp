@@ -1,10 +1,13 @@
 // The whole machine headless from power-up: each iteration powers the C64 up
 // and runs 500 frames (about 10 emulated seconds: the boot with its RAM test,
 // then the idle BASIC prompt). Reports emulated cycles per second and the speed
-// as a multiple of a real PAL C64 (985248 cycles per second).
-// The ROMs are kernal, basic and chargen in TREL_BENCH_ROMS, or in
-// roms/c64 of the test-data folder (TREL_TESTDATA, or ../shared/testdata
-// beside the checkout); the palette comes from C64/ of the build folder.
+// as a multiple of a real PAL C64 (985248 cycles per second). The second
+// benchmark does the same with drive 8 a hardware-level 1541-II running its
+// own DOS alongside.
+// The ROMs are kernal, basic and chargen (and dos1541ii for the drive) in
+// TREL_BENCH_ROMS, or in roms/c64 of the test-data folder (TREL_TESTDATA, or
+// ../shared/testdata beside the checkout); the palette comes from C64/ of the
+// build folder.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include "core/log.h"
 #include "core/resources.h"
 #include "core/sysfile.h"
+#include "drive/drive.h"
 
 namespace {
 
@@ -50,6 +54,8 @@ bool set_up() {
   resource_apply_defaults();
   const std::string path = rom_folder() + ";" + build_folder() + "/C64";
   resource_assign_string("Directory", path.c_str());
+  // The test-data folder names the 1541-II ROM after its part.
+  resource_assign_string("DosName1541ii", "dos1541ii");
   if (c64_setup_machine() < 0) {
     std::fprintf(stderr, "machine set-up failed (ROMs looked for in %s)\n", path.c_str());
     return false;
@@ -59,11 +65,7 @@ bool set_up() {
   return true;
 }
 
-void BM_MachineFromPowerUp(benchmark::State &state) {
-  if (!set_up()) {
-    state.SkipWithError("no ROMs: set TREL_BENCH_ROMS or TREL_TESTDATA");
-    return;
-  }
+void run_from_power_up(benchmark::State &state) {
   uint64_t cycles = 0;
   for (auto _ : state) {
     c64_cold_start();
@@ -81,6 +83,29 @@ void BM_MachineFromPowerUp(benchmark::State &state) {
   state.counters["speed_x_pal_c64"] = benchmark::Counter(
       static_cast<double>(cycles) / C64_PAL_CYCLES_PER_SECOND, benchmark::Counter::kIsRate);
 }
+
+void BM_MachineFromPowerUp(benchmark::State &state) {
+  if (!set_up()) {
+    state.SkipWithError("no ROMs: set TREL_BENCH_ROMS or TREL_TESTDATA");
+    return;
+  }
+  run_from_power_up(state);
+}
 BENCHMARK(BM_MachineFromPowerUp)->Unit(benchmark::kMillisecond);
+
+void BM_MachineWithDrive8(benchmark::State &state) {
+  if (!set_up()) {
+    state.SkipWithError("no ROMs: set TREL_BENCH_ROMS or TREL_TESTDATA");
+    return;
+  }
+  if (resource_assign_int("Drive8Type", DRIVE_TYPE_1541II) < 0 ||
+      resource_assign_int("DriveTrueEmulation", 1) < 0 || !drive_is_enabled(0)) {
+    state.SkipWithError("no 1541-II ROM (dos1541ii) beside the machine's ROMs");
+    return;
+  }
+  run_from_power_up(state);
+  resource_assign_int("DriveTrueEmulation", 0);
+}
+BENCHMARK(BM_MachineWithDrive8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

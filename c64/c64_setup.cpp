@@ -7,9 +7,11 @@
 #include "c64/cart_rom.h"
 #include "c64/cia_c64.h"
 #include "c64/expansion.h"
+#include "c64/iecbus.h"
 #include "c64/maincpu.h"
 #include "chips/ciatimer.h"
 #include "drive/drive.h"
+#include "drive/drivecpu.h"
 #include "media/attach.h"
 #include "media/autostart.h"
 #include "media/datasette.h"
@@ -103,6 +105,41 @@ const monitor_cpu_link maincpu_monitor_link = {
     .set_watch_mode = c64mem_set_watch_mode,
 };
 
+// The hardware-level drives as the serial bus, the parallel cable and the
+// drive core see each other.
+int drive_enabled_of(int drive) { return drive_is_enabled(drive); }
+int drive_type_of(int drive) { return drive_contexts[drive].type; }
+void drive_execute(int drive, uint32_t main_clock) {
+  if (drive_cpus[drive].execute) drive_cpus[drive].execute(main_clock);
+}
+int drive_cable_on(int drive) { return drive_is_enabled(drive) && drive_units[drive].parallel_cable; }
+
+void wire_drives() {
+  drivecpu_machine = {
+      .main_clock = &maincpu_clock,
+      .main_int_lines = &maincpu_int_lines,
+      .fill_power_on_ram = c64mem_fill_power_on_ram,
+  };
+  // The drive CPUs' queues, guards and chips are set up once for the program.
+  static bool cpus_set_up = false;
+  if (!cpus_set_up) {
+    drivecpu0_setup();
+    drivecpu1_setup();
+    cpus_set_up = true;
+  }
+  iecbus_drives.enabled = drive_enabled_of;
+  iecbus_drives.type = drive_type_of;
+  iecbus_drives.execute = drive_execute;
+  cia2_drives.parallel_cable_on = drive_cable_on;
+  cia2_drives.execute = drive_execute;
+  drive_link_machine({
+      .main_clock = &maincpu_clock,
+      .offered_buses = iecbus_offered_buses,
+      .pick_c64_writer = iecbus_pick_c64_writer,
+      .release_bus_outputs = iecbus_release_drive,
+  });
+}
+
 const autostart_config autostart_kernal = {
     .min_clock = 3 * C64_PAL_CYCLES_PER_SECOND,
     .may_switch_true_drive = 1,
@@ -137,7 +174,10 @@ int c64_setup_machine() {
   unit_attach_setup_all();
   tape_setup(&c64_tape_locations, c64_tape_traps);
   datasette_setup();
-  if (drive_init_units(C64_PAL_CYCLES_PER_SECOND, C64_NTSC_CYCLES_PER_SECOND) < 0) return -1;
+  // Without any drive ROM the machine runs with the serial traps alone; the
+  // drive core has said which ROMs are missing.
+  wire_drives();
+  drive_init_units(C64_PAL_CYCLES_PER_SECOND, C64_NTSC_CYCLES_PER_SECOND);
   if (autostart_setup(autostart_kernal) < 0) return -1;
   if (vicii_setup() == nullptr) return -1;
   vicii_connect_hooks();
@@ -147,8 +187,7 @@ int c64_setup_machine() {
   cia1_setup();
   cia2_setup();
   if (keyboard_c64_setup() < 0) return -1;
-  // The drive CPUs have no monitor links while no drive exists.
-  mon_setup(&maincpu_monitor_link, nullptr, nullptr);
+  mon_setup(&maincpu_monitor_link, drivecpu0_monitor_link(), drivecpu1_monitor_link());
   pacer_setup(C64_FRAMES_PER_SECOND, C64_PAL_CYCLES_PER_SECOND, c64_frame_hook);
   sound_setup(C64_PAL_CYCLES_PER_SECOND, C64_CYCLES_PER_FRAME);
   keybuf_setup(keyboard_buffer);

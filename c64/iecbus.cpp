@@ -147,6 +147,15 @@ uint8_t iecbus_drive1_in() { return lines.drive1_input; }
 
 void iecbus_drive_sdr_written(uint8_t) {}
 
+void iecbus_release_drive(int drive) {
+  if (drive == 0) {
+    lines.drive0_lines = lines.drive0_output = 0xFF;
+  } else {
+    lines.drive1_lines = lines.drive1_output = 0xFF;
+  }
+  iecbus_merge_lines();
+}
+
 void iecbus_reset_lines() {
   lines = start_lines;
   atn_bit = 0x10;

@@ -9,7 +9,8 @@
 //               iecbus_pick_c64_writer, iecbus_offered_buses, iecbus_merge_lines,
 //               iecbus_set_drive0_out, iecbus_set_drive1_out, iecbus_drive0_in,
 //               iecbus_drive1_in, iecbus_drive_sdr_written, iecbus_catch_up_drives,
-//               iecbus_drive_enabled, iecbus_drive_type, iecbus_reset_lines
+//               iecbus_drive_enabled, iecbus_drive_type, iecbus_release_drive,
+//               iecbus_reset_lines
 // parcable.cpp: parcable_c64_write, parcable_c64_read, parcable_c64_strobe,
 //               parcable_c64_load, parcable_drive0_write, parcable_drive1_write,
 //               parcable_drive_read, parcable_bytes, parcable_reset
@@ -83,6 +84,9 @@ void iecbus_drive_sdr_written(uint8_t value);
 void iecbus_catch_up_drives();
 int iecbus_drive_enabled(int drive);
 int iecbus_drive_type(int drive);
+// A drive switched off lets go of the bus: its lines and its port value
+// read as released (drive 0 or 1).
+void iecbus_release_drive(int drive);
 // The record, the C64's ATN bit and the writer index back to their starting
 // values (program start; tests).
 void iecbus_reset_lines();

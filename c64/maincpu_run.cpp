@@ -2,7 +2,7 @@
 // trap, reset, monitor) at the instruction boundary, then one instruction through
 // the instruction-set template, which advances maincpu_clock around every access.
 #include "c64/c64.h"
-#include "c64/cpu6502_core.h"
+#include "chips/cpu6502_core.h"
 #include "c64/maincpu.h"
 #include "c64/mem.h"
 #include "core/log.h"

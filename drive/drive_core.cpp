@@ -1,62 +1,498 @@
-// The drive core in its least form: no hardware-level drive exists, so there
-// is no drive CPU to reset, catch up or rebase, and no drive state to save.
-// Said once at set-up; a snapshot holding drive state is refused, since this
-// build cannot restore it. Without GCR track data no sector of a G64 image
-// can be read or written (said once).
+// The drive core: start-up, models, activation, image binding, the per-frame
+// catch-up, clock rebasing and the indicators of the two hardware-level drives.
+#include <cstring>
+
+#include "core/alarm.h"
+#include "core/clkguard.h"
+#include "core/interrupt.h"
 #include "drive/drive.h"
+#include "drive/drivecpu.h"
+#include "drive/driverom.h"
+#include "media/serial_bus.h"
+#include "media/vdrive.h"
 
-#include "core/log.h"
-#include "core/snapshot.h"
-
-int drive_init_units(uint32_t, uint32_t) {
-  log_warn(LOG_MAIN, "Hardware-level drive emulation is not available yet.");
-  return 0;
-}
-
-int drive_insert_image(virtual_drive *) { return 0; }
-int drive_remove_image(virtual_drive *) { return 0; }
-
-void drive_reset_both() {}
-
-int drive_is_enabled(int) { return 0; }
-
-void drive_per_frame() {}
-
-void drive_prevent_clk_overflow(uint32_t, int drive) {
-  if (drive != 0 && drive != 1)
-    log_err(LOG_MAIN, "Unexpected drive number %d in `drive_prevent_clk_overflow()'\n", drive);
-}
-
-void drive_catch_up_all(uint32_t) {}
-
-int drive_snapshot_save(snap_file *, int, int) { return 0; }
-
-int drive_snapshot_load(snap_file *file) {
-  uint8_t major = 0, minor = 0;
-  snap_module *m = snap_module_find(file, "DRIVE", &major, &minor);
-  if (m == nullptr) return 0;
-  snap_module_end(m);
-  log_err(LOG_MAIN, "Snapshot holds hardware-level drive state, which this build cannot restore.");
-  return -1;
-}
-
-// The drive settings come with the drive core.
-int drive_register_resources() { return 0; }
-int drive_register_options() { return 0; }
+drive_unit drive_units[DRIVE_COUNT];
+constexpr drive_cpu_calls drive_cpu_defaults[DRIVE_COUNT] = {
+    {
+        .execute = drivecpu0_execute,
+        .build_sync_tables = drivecpu0_build_sync_tables,
+        .skip_stale_cycles = drivecpu0_skip_stale_cycles,
+        .align_clock = drivecpu0_align_clock,
+        .rebase_main_clock = drivecpu0_rebase_main_clock,
+        .switch_type = drivecpu0_switch_type,
+        .reset = drivecpu0_reset,
+        .on_disable = drivecpu0_on_disable,
+        .clock = &drivecpu_clock[0],
+        .guard = &drivecpu_states[0].guard,
+        .alarms = &drivecpu_states[0].alarms,
+        .int_lines = &drivecpu_states[0].int_lines,
+    },
+    {
+        .execute = drivecpu1_execute,
+        .build_sync_tables = drivecpu1_build_sync_tables,
+        .skip_stale_cycles = drivecpu1_skip_stale_cycles,
+        .align_clock = drivecpu1_align_clock,
+        .rebase_main_clock = drivecpu1_rebase_main_clock,
+        .switch_type = drivecpu1_switch_type,
+        .reset = drivecpu1_reset,
+        .on_disable = drivecpu1_on_disable,
+        .clock = &drivecpu_clock[1],
+        .guard = &drivecpu_states[1].guard,
+        .alarms = &drivecpu_states[1].alarms,
+        .int_lines = &drivecpu_states[1].int_lines,
+    },
+};
+drive_cpu_calls drive_cpus[DRIVE_COUNT] = {drive_cpu_defaults[0], drive_cpu_defaults[1]};
+drive_indicator_calls drive_indicators = {};
 
 namespace {
 
-bool gcr_refusal_said = false;
+bool core_ready = false;
+// Start-up ran and found no ROM at all: no drive can ever run.
+bool init_failed = false;
+bool logs_opened = false;
+log_handle core_log = LOG_NONE;
+uint32_t pal_cycles = 0;
+uint32_t ntsc_cycles = 0;
+int led_colours[DRIVE_COUNT] = {0, 0};
+drive_machine_links machine = {};
+// The drive clocks while no drive processor supplies its own.
+uint32_t spare_clocks[DRIVE_COUNT] = {0, 0};
 
-int gcr_sector_refused() {
-  if (!gcr_refusal_said) {
-    gcr_refusal_said = true;
-    log_err(LOG_MAIN, "GCR images are not emulated yet.");
-  }
-  return -1;
+constexpr uint32_t FACTOR_ONE = 1u << 16;  // 16.16 fixed point
+constexpr int HALF_TRACK_FLOOR = 2;
+
+// Tracks 1-42 of a 1541 and their zone's track size: tracks up to `last` have `size` bytes.
+struct zone_row {
+  int last_track;
+  int size;
+};
+constexpr zone_row zones_1541[] = {{17, 7692}, {24, 7142}, {30, 6666}, {42, 6250}};
+
+int drive_of_unit(int unit) {
+  const int drive = unit - DRIVE_FIRST_UNIT;
+  return drive >= 0 && drive < DRIVE_COUNT ? drive : -1;
+}
+
+bool valid_drive(int drive) { return drive >= 0 && drive < DRIVE_COUNT; }
+
+uint32_t clock_of(const drive_unit &unit) { return unit.clk != nullptr ? *unit.clk : 0; }
+
+uint32_t main_clock() { return machine.main_clock != nullptr ? *machine.main_clock : 0; }
+
+void pick_writer() {
+  if (machine.pick_c64_writer) machine.pick_c64_writer();
+}
+
+int colour_of_type(int type) {
+  return type == DRIVE_TYPE_1541II || type == DRIVE_TYPE_1581 ? 1 : 0;
+}
+
+int enabled_mask() {
+  int mask = 0;
+  for (int d = 0; d < DRIVE_COUNT; d++)
+    if (drive_contexts[d].enabled) mask |= 1 << d;
+  return mask;
+}
+
+void force_indicator_resend() {
+  for (int d = 0; d < DRIVE_COUNT; d++)
+    if (drive_contexts[d].enabled) drive_units[d].shown_led = drive_units[d].shown_half_track = -1;
+}
+
+void announce_leds() {
+  if (drive_indicators.enable_leds) drive_indicators.enable_leds(enabled_mask(), led_colours);
+}
+
+// A 1581 has no limit of its own; the track slots set one for every model.
+int highest_half_track(int type) {
+  if (type == DRIVE_TYPE_1571 || type == DRIVE_TYPE_1581) return 2 * DRIVE_GCR_TRACKS;
+  return 84;
+}
+
+void place_head(int drive, int half_track) {
+  drive_unit &unit = drive_units[drive];
+  const int highest = highest_half_track(drive_contexts[drive].type);
+  int h = half_track;
+  if (h > highest) h = highest;
+  if (h < HALF_TRACK_FLOOR) h = HALF_TRACK_FLOOR;
+  unit.half_track = h;
+  unit.track_data = unit.gcr_data[h / 2 - 1];
+  unit.head_offset = 0;
+  unit.track_size = unit.track_sizes[h / 2 - 1];
+}
+
+void size_tracks_1541(drive_unit &unit) {
+  int track = 1;
+  for (const zone_row &z : zones_1541)
+    for (; track <= z.last_track; track++) unit.track_sizes[track - 1] = z.size;
+}
+
+void start_record(int drive) {
+  drive_unit &unit = drive_units[drive];
+  drive_context &ctx = drive_contexts[drive];
+  unit.track_data = unit.gcr_data[0];
+  ctx.byte_ready = 1;
+  unit.track_dirty = 0;
+  unit.write_byte = DRIVE_WRITE_BYTE_START;
+  unit.attach_clk = unit.detach_clk = unit.reattach_clk = 0;
+  unit.rot_frac = 0;
+  unit.read_mode = 1;
+  ctx.clk_mult = 1;
+  unit.bit_count = 0;
+  unit.mode_change_pending = 0;
+  unit.rot_last_clk = 0;
+  unit.wp_flip_once = 0;
+  unit.shown_led = unit.shown_half_track = 0;
+  unit.side = 0;
+  unit.gcr_present = 0;
+  unit.read_only = 0;
+  unit.rot_table = unit.rot_tables[0];
+  size_tracks_1541(unit);
+  place_head(drive, DRIVE_START_HALF_TRACK);
+  led_colours[drive] = 0;
+}
+
+void run_cpu(int drive, uint32_t clock) {
+  if (drive_cpus[drive].execute) drive_cpus[drive].execute(clock);
 }
 
 }  // namespace
 
-int drive_sector_from_gcr(int, int, uint8_t *, int) { return gcr_sector_refused(); }
-int drive_sector_to_gcr(int, int, const uint8_t *, int) { return gcr_sector_refused(); }
+log_handle drive_core_log() {
+  if (core_log == LOG_NONE) core_log = log_source_open("Drive");
+  return core_log;
+}
+
+void drive_link_machine(const drive_machine_links &links) { machine = links; }
+
+int drive_core_is_ready() { return core_ready ? 1 : 0; }
+
+int drive_init_units(uint32_t pal_cycles_per_second, uint32_t ntsc_cycles_per_second) {
+  if (core_ready) return 0;
+  pal_cycles = pal_cycles_per_second;
+  ntsc_cycles = ntsc_cycles_per_second;
+  if (!logs_opened) {
+    drive_contexts[0].log = log_source_open("Drive 8");
+    drive_contexts[1].log = log_source_open("Drive 9");
+    drive_core_log();
+    logs_opened = true;
+  }
+  for (int d = 0; d < DRIVE_COUNT; d++) {
+    drive_units[d].clk = drive_cpus[d].clock != nullptr ? drive_cpus[d].clock : &spare_clocks[d];
+    *drive_units[d].clk = 0;
+  }
+  if (drive_load_dos_roms() < 0) {
+    // The settings may have switched drives on before start-up; none can run.
+    init_failed = true;
+    for (drive_context &ctx : drive_contexts) ctx.enabled = 0;
+    pick_writer();
+    return -1;
+  }
+  for (int d = 0; d < DRIVE_COUNT; d++)
+    if (machine.release_bus_outputs) machine.release_bus_outputs(d);
+  log_info(core_log, "Finished loading ROM images.");
+  core_ready = true;
+  for (int d = 0; d < DRIVE_COUNT; d++) drive_install_rom(d);
+  for (int d = 0; d < DRIVE_COUNT; d++)
+    if (drive_cpus[d].guard != nullptr)
+      clock_guard_add_hook(drive_cpus[d].guard, drive_clk_overflow_callback,
+                           reinterpret_cast<void *>(static_cast<intptr_t>(d)));
+  for (int d = 0; d < DRIVE_COUNT; d++) start_record(d);
+  for (int d = 0; d < DRIVE_COUNT; d++) drive_patch_rom_traps(d);
+  for (int d = 0; d < DRIVE_COUNT; d++)
+    if (drive_cpus[d].switch_type) drive_cpus[d].switch_type(drive_contexts[d].type);
+  drive_rebuild_sync_from_setting();
+  for (int d = 0; d < DRIVE_COUNT; d++)
+    if (drive_contexts[d].enabled) drive_activate(d);
+  return 0;
+}
+
+void drive_reset_both() {
+  for (const drive_cpu_calls &cpu : drive_cpus)
+    if (cpu.reset) cpu.reset();
+}
+
+int drive_is_enabled(int drive) { return valid_drive(drive) && drive_contexts[drive].enabled ? 1 : 0; }
+
+int drive_type_is_known(int type) {
+  switch (type) {
+    case DRIVE_TYPE_NONE:
+    case DRIVE_TYPE_1541:
+    case DRIVE_TYPE_1541II:
+    case DRIVE_TYPE_1571:
+    case DRIVE_TYPE_1581:
+    case DRIVE_TYPE_2031:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int drive_type_on_bus(int type, int bus_mask) {
+  if (type == DRIVE_TYPE_NONE) return 1;
+  if (type == DRIVE_TYPE_2031) return bus_mask & DRIVE_BUS_IEEE488 ? 1 : 0;
+  return bus_mask & DRIVE_BUS_SERIAL ? 1 : 0;
+}
+
+int drive_accepts_image_type(int image_type, int drive) {
+  const int type = drive_contexts[drive].type;
+  switch (image_type) {
+    case DRIVE_IMAGE_1541:
+      return type == DRIVE_TYPE_1541 || type == DRIVE_TYPE_1541II || type == DRIVE_TYPE_1571 ||
+                     type == DRIVE_TYPE_2031
+                 ? 0
+                 : -1;
+    case DRIVE_IMAGE_1571:
+      return type == DRIVE_TYPE_1571 ? 0 : -1;
+    case DRIVE_IMAGE_1581:
+      return type == DRIVE_TYPE_1581 ? 0 : -1;
+    default:
+      return -1;
+  }
+}
+
+int drive_led_colour(int drive) { return led_colours[drive]; }
+
+int drive_change_type(int type, int drive) {
+  if (!drive_type_is_known(type)) return -1;
+  if (core_ready && !drive_rom_loaded(type)) return -1;
+  drive_unit &unit = drive_units[drive];
+  drive_context &ctx = drive_contexts[drive];
+  ctx.clk_mult = type == DRIVE_TYPE_1581 ? 2 : 1;
+  unit.rot_frac = 0;
+  unit.bit_count = 0;
+  ctx.type = type;
+  unit.side = 0;
+  drive_install_rom(drive);
+  drive_rebuild_sync_from_setting();
+  led_colours[drive] = colour_of_type(type);
+  if (drive_cpus[drive].switch_type) drive_cpus[drive].switch_type(type);
+  return 0;
+}
+
+int drive_activate(int drive) {
+  if (!core_ready) {
+    // Before start-up the drive is activated by it; after a failed start-up never.
+    if (init_failed) {
+      drive_contexts[drive].enabled = 0;
+      pick_writer();
+    }
+    return -1;
+  }
+  if (!drive_true_emulation) return 0;
+  drive_unit &unit = drive_units[drive];
+  drive_context &ctx = drive_contexts[drive];
+  // A model whose ROM did not load cannot run: the drive stays off.
+  if (!drive_rom_loaded(ctx.type)) {
+    log_err(ctx.log, "The DOS ROM of this drive's model is missing; the drive stays off.");
+    ctx.enabled = 0;
+    pick_writer();
+    return -1;
+  }
+  bus_traps_remove();
+  if (ctx.type == DRIVE_TYPE_NONE) return 0;
+  if (unit.image != nullptr) drive_insert_image(unit.image);
+  if (drive_cpus[drive].skip_stale_cycles) drive_cpus[drive].skip_stale_cycles();
+  force_indicator_resend();
+  led_colours[drive] = colour_of_type(ctx.type);
+  announce_leds();
+  return 0;
+}
+
+void drive_deactivate(int drive) {
+  drive_contexts[drive].enabled = 0;
+  pick_writer();
+  if (core_ready) {
+    if (!drive_true_emulation) bus_traps_install();
+    if (drive_cpus[drive].on_disable) drive_cpus[drive].on_disable();
+    if (machine.release_bus_outputs) machine.release_bus_outputs(drive);
+  }
+  force_indicator_resend();
+  announce_leds();
+}
+
+int drive_insert_image(virtual_drive *image) {
+  const int drive = drive_of_unit(image->unit);
+  if (drive < 0) return -1;
+  drive_unit &unit = drive_units[drive];
+  unit.image = image;
+  if (drive_accepts_image_type(image->drive_type, drive) < 0) return 0;
+  unit.wp_flip_once = 1;
+  unit.read_only = image->read_only;
+  unit.attach_clk = clock_of(unit);
+  if (unit.detach_clk != 0) unit.reattach_clk = clock_of(unit);
+  unit.extend_ask = 1;
+  // GCR tracks are built from the image by the disk mechanics, which this
+  // core does not have yet: the drive sees no disk.
+  return 0;
+}
+
+int drive_remove_image(virtual_drive *image) {
+  const int drive = drive_of_unit(image != nullptr ? image->unit : 0);
+  if (drive < 0) return -1;
+  drive_unit &unit = drive_units[drive];
+  if (image != unit.image) {
+    log_err(core_log, "Whaaat?  Attempt for bogus drive detachment!");
+    return -1;
+  }
+  if (image->drive_type == DRIVE_IMAGE_1541 || image->drive_type == DRIVE_IMAGE_1571)
+    std::memset(unit.gcr_data, 0, sizeof unit.gcr_data);
+  unit.detach_clk = clock_of(unit);
+  unit.image = nullptr;
+  unit.gcr_present = 0;
+  return 0;
+}
+
+void drive_rebuild_sync(uint32_t factor) {
+  for (int d = 0; d < DRIVE_COUNT; d++)
+    if (drive_cpus[d].build_sync_tables)
+      drive_cpus[d].build_sync_tables(factor * static_cast<uint32_t>(drive_contexts[d].clk_mult));
+}
+
+void drive_rebuild_sync_pal() {
+  if (pal_cycles != 0)
+    drive_rebuild_sync(static_cast<uint32_t>(1000000.0 / pal_cycles * FACTOR_ONE));
+}
+
+void drive_rebuild_sync_ntsc() {
+  if (ntsc_cycles != 0)
+    drive_rebuild_sync(static_cast<uint32_t>(1000000.0 / ntsc_cycles * FACTOR_ONE));
+}
+
+void drive_rebuild_sync_from_setting() {
+  if (drive_sync_factor == DRIVE_SYNC_NTSC)
+    drive_rebuild_sync_ntsc();
+  else if (drive_sync_factor == DRIVE_SYNC_PAL)
+    drive_rebuild_sync_pal();
+  else if (drive_sync_factor > 0)
+    drive_rebuild_sync(static_cast<uint32_t>(drive_sync_factor));
+}
+
+void drive_select_2mhz(int mode, int drive) {
+  if (!core_ready) return;
+  drive_unit &unit = drive_units[drive];
+  unit.rot_frac = 0;
+  unit.bit_count = 0;
+  drive_contexts[drive].clk_mult = mode ? 2 : 1;
+  drive_rebuild_sync_from_setting();
+}
+
+void drive_per_frame() {
+  drive_refresh_indicators();
+  for (int d = 0; d < DRIVE_COUNT; d++)
+    if (drive_contexts[d].enabled && drive_contexts[d].idle_method != DRIVE_IDLE_SKIP_CYCLES)
+      run_cpu(d, main_clock());
+}
+
+void drive_catch_up_all(uint32_t clock) {
+  for (int d = 0; d < DRIVE_COUNT; d++)
+    if (drive_contexts[d].enabled) run_cpu(d, clock);
+}
+
+void drive_prevent_clk_overflow(uint32_t amount, int drive) {
+  if (!valid_drive(drive)) {
+    log_err(drive_core_log(), "Unexpected drive number %d in `drive_prevent_clk_overflow()'\n", drive);
+    return;
+  }
+  if (drive_cpus[drive].rebase_main_clock) drive_cpus[drive].rebase_main_clock(amount);
+}
+
+void drive_clk_overflow_callback(uint32_t amount, void *data) {
+  const int drive = static_cast<int>(reinterpret_cast<intptr_t>(data));
+  log_warn(drive_core_log(), "drive_clk_overflow_callback");
+  if (!valid_drive(drive)) {
+    log_err(core_log, "Unexpected drive number %d in drive_clk_overflow_callback", drive);
+    return;
+  }
+  drive_unit &unit = drive_units[drive];
+  unit.rot_last_clk -= amount;
+  for (uint32_t *stamp : {&unit.attach_clk, &unit.detach_clk, &unit.reattach_clk})
+    if (*stamp != 0) *stamp -= amount;
+  if (drive_cpus[drive].alarms) alarm_queue_shift_clocks(drive_cpus[drive].alarms, amount, -1);
+  if (drive_cpus[drive].int_lines) interrupt_lines_shift_clocks(drive_cpus[drive].int_lines, amount, -1);
+}
+
+void drive_refresh_indicators() {
+  for (int d = 0; d < DRIVE_COUNT; d++) {
+    drive_unit &unit = drive_units[d];
+    const drive_context &ctx = drive_contexts[d];
+    if (!ctx.enabled) continue;
+    const int state = ctx.idle_method == DRIVE_IDLE_SKIP_CYCLES ? 0 : ctx.led;
+    if (state != unit.shown_led) {
+      if (drive_indicators.set_led) drive_indicators.set_led(d, state);
+      unit.shown_led = state;
+    }
+    if (unit.half_track != unit.shown_half_track) {
+      unit.shown_half_track = unit.half_track;
+      if (drive_indicators.show_track) drive_indicators.show_track(d, unit.half_track * 0.5);
+    }
+  }
+}
+
+void drive_core_forget() {
+  core_ready = false;
+  init_failed = false;
+  drive_roms_forget();
+  for (int d = 0; d < DRIVE_COUNT; d++) {
+    drive_unit &unit = drive_units[d];
+    drive_context &ctx = drive_contexts[d];
+    const log_handle log = ctx.log;
+    std::memset(static_cast<void *>(&unit), 0, sizeof unit);
+    std::memset(static_cast<void *>(&ctx), 0, sizeof ctx);
+    ctx.log = log;
+    ctx.clk_mult = 1;
+    unit.clk = &spare_clocks[d];
+    led_colours[d] = 0;
+  }
+}
+
+int drive_set_type(int drive, int type) {
+  if (!drive_type_is_known(type)) return -1;
+  const int buses = machine.offered_buses != nullptr ? machine.offered_buses()
+                                                     : DRIVE_BUS_SERIAL | DRIVE_BUS_IEEE488;
+  if (!drive_type_on_bus(type, buses))
+    type = buses & DRIVE_BUS_SERIAL    ? DRIVE_TYPE_1541
+           : buses & DRIVE_BUS_IEEE488 ? DRIVE_TYPE_2031
+                                       : DRIVE_TYPE_NONE;
+  drive_context &ctx = drive_contexts[drive];
+  if (type == DRIVE_TYPE_NONE) {
+    ctx.type = DRIVE_TYPE_NONE;
+    drive_deactivate(drive);
+    return 0;
+  }
+  // A model without its ROM is refused, and the drive keeps its old one.
+  if (core_ready && !drive_rom_loaded(type)) {
+    log_err(ctx.log, "Drive type %d is not available: its DOS ROM is missing.", type);
+    return -1;
+  }
+  ctx.type = type;
+  if (drive_true_emulation) {
+    ctx.enabled = 1;
+    drive_activate(drive);
+    pick_writer();
+  }
+  drive_change_type(type, drive);
+  drive_patch_rom_traps(drive);
+  if (drive == 0)
+    apply_drive8_idle_method(ctx.idle_method);
+  else
+    apply_drive9_idle_method(ctx.idle_method);
+  return 0;
+}
+
+int drive_set_true_emulation(int flag) {
+  drive_true_emulation = flag;
+  if (flag) {
+    for (int d = 0; d < DRIVE_COUNT; d++) {
+      if (drive_contexts[d].type == DRIVE_TYPE_NONE) continue;
+      drive_contexts[d].enabled = 1;
+      if (drive_cpus[d].align_clock) drive_cpus[d].align_clock();
+      drive_activate(d);
+      pick_writer();
+    }
+  } else {
+    for (int d = 0; d < DRIVE_COUNT; d++) drive_deactivate(d);
+  }
+  return 0;
+}

@@ -83,10 +83,7 @@ void log_attached(const virtual_drive *drive, const disk_image_file &d) {
 
 }  // namespace
 
-int vdrive_init(int unit, int mode_flags, vdrive_hook attach_hook, vdrive_hook detach_hook,
-                virtual_drive *drive) {
-  vdrive_log();
-  if (drive == nullptr) drive = static_cast<virtual_drive *>(mem_calloc(1, sizeof *drive));
+void vdrive_init_record(virtual_drive *drive, int unit, int mode_flags) {
   release_channel_buffers(drive);
   *drive = virtual_drive{};
   drive->image_fd = -1;
@@ -95,6 +92,14 @@ int vdrive_init(int unit, int mode_flags, vdrive_hook attach_hook, vdrive_hook d
   vdrive_channel &command = drive->channels[VDRIVE_COMMAND_CHANNEL];
   command.mode = CHANNEL_COMMAND;
   command.buffer = static_cast<uint8_t *>(mem_calloc(1, DISK_SECTOR_SIZE));
+  vdrive_set_error(drive, DOS_VERSION, 0, 0);
+}
+
+int vdrive_init(int unit, int mode_flags, vdrive_hook attach_hook, vdrive_hook detach_hook,
+                virtual_drive *drive) {
+  vdrive_log();
+  if (drive == nullptr) drive = static_cast<virtual_drive *>(mem_calloc(1, sizeof *drive));
+  vdrive_init_record(drive, unit, mode_flags);
   if (mode_flags & VDRIVE_MODE_FS) {
     // The file-system device takes the unit's place on the bus.
     if (fsdevice_attach_unit(unit) != 0) {
@@ -107,7 +112,6 @@ int vdrive_init(int unit, int mode_flags, vdrive_hook attach_hook, vdrive_hook d
   }
   drive->attach_hook = attach_hook;
   drive->detach_hook = detach_hook;
-  vdrive_set_error(drive, DOS_VERSION, 0, 0);
   return 0;
 }
 
@@ -154,15 +158,7 @@ int vdrive_attach_image(virtual_drive *drive, const char *file_name) {
   vdrive_close_all(drive);
   if (drive->image_fd >= 0) vdrive_detach_image(drive);
 
-  drive->image_fd = fd;
-  drive->read_only = read_only;
-  drive->drive_type = type;
-  std::snprintf(drive->image_name, sizeof drive->image_name, "%s", file_name);
-  drive->tracks = d.tracks;
-  drive->blocks = disk_image_blocks(type, d.tracks);
-  drive->error_info = d.error_info;
-  drive->plain_image = d.is_d64 | d.is_d71 | d.is_d81;
-  drive->is_gcr = d.is_gcr;
+  vdrive_bind_image(drive, fd, file_name, d, read_only);
   if (drive->attach_hook && drive->attach_hook(drive) < 0) {
     log_err(vdrive_log(), "Unit %d: Wrong disk type.", drive->unit);
     close_image_file(drive);
@@ -173,6 +169,20 @@ int vdrive_attach_image(virtual_drive *drive, const char *file_name) {
   vdrive_bam_read(drive);
   log_attached(drive, d);
   return 0;
+}
+
+void vdrive_bind_image(virtual_drive *drive, int fd, const char *file_name, const disk_image_file &d,
+                       uint8_t read_only) {
+  const int type = disk_image_drive_type(d.type_code);
+  drive->image_fd = fd;
+  drive->read_only = read_only;
+  drive->drive_type = type;
+  std::snprintf(drive->image_name, sizeof drive->image_name, "%s", file_name);
+  drive->tracks = d.tracks;
+  drive->blocks = disk_image_blocks(type, d.tracks);
+  drive->error_info = d.error_info;
+  drive->plain_image = d.is_d64 | d.is_d71 | d.is_d81;
+  drive->is_gcr = d.is_gcr;
 }
 
 void vdrive_detach_image(virtual_drive *drive) {

@@ -2,7 +2,8 @@
 // directly on a disk image, at the level of the serial bus. Its record, image
 // binding, status channel, BAM and directory, and the five bus operations.
 //
-// vdrive.cpp:          vdrive_init, vdrive_attach_image, vdrive_detach_image, vdrive_image_name,
+// vdrive.cpp:          vdrive_init_record, vdrive_init, vdrive_attach_image, vdrive_bind_image,
+//                      vdrive_detach_image, vdrive_image_name,
 //                      vdrive_set_geometry, vdrive_set_error, vdrive_close_all,
 //                      vdrive_error_info_io, vdrive_valid_block, vdrive_release,
 //                      vdrive_block_first_seen
@@ -140,9 +141,17 @@ extern int vdrive_scratch_count;
 // no image attached): 0, or -1 when the bus refuses the unit.
 int vdrive_init(int unit, int mode_flags, vdrive_hook attach_hook, vdrive_hook detach_hook,
                 virtual_drive *drive);
+// Clears the record and gives it its command channel with the status 73,
+// without registering it on the bus (vdrive_init does that, too).
+void vdrive_init_record(virtual_drive *drive, int unit, int mode_flags);
 // Binds an image file to the drive: 0, -1 (not opened, refused by the hook),
 // or -2 (not a disk image the drive can use).
 int vdrive_attach_image(virtual_drive *drive, const char *file_name);
+// Binds the open, recognised image fd (of a drive type the drive knows) to
+// the record: descriptor, name, type, tracks, blocks and flags. The caller
+// sets the geometry and reads the BAM.
+void vdrive_bind_image(virtual_drive *drive, int fd, const char *file_name, const disk_image_file &d,
+                       uint8_t read_only);
 // Closes every channel and the image file.
 void vdrive_detach_image(virtual_drive *drive);
 // Sets the block's bit in a map of VDRIVE_SEEN_BYTES bytes; false when it

@@ -55,7 +55,7 @@ int zfile_gzip_name_rule(const char *name);
 int zfile_bzip2_name_rule(const char *name);
 // 1 when the file is a lynx archive, else 0.
 int zfile_lynx_check(const char *name);
-// Makes a disk image of a lynx archive in image_name; 0, or -1.
+// Makes a K4M disk image of a lynx archive in image_name (lynx_convert); 0, or -1.
 int zfile_lynx_convert(const char *name, const char *image_name);
 // Recognises and unpacks the file: its kind, and in *temp_name the unpacked
 // copy ("" for a kind that cannot be written when writing was asked).

@@ -14,6 +14,7 @@
 
 #include "core/log.h"
 #include "core/util.h"
+#include "media/lynx.h"
 #include "media/zfile.h"
 #include "media/zipcode.h"
 
@@ -164,9 +165,7 @@ int zfile_lynx_check(const char *name) {
 }
 
 int zfile_lynx_convert(const char *name, const char *image_name) {
-  (void)image_name;
-  log_err(zfile_log(), "Lynx archive `%s' cannot be converted to a disk image yet.", name);
-  return -1;
+  return lynx_convert(name, image_name);
 }
 
 zfile_kind zfile_unpack(const char *name, bool writing, std::string *temp_name) {

@@ -26,7 +26,8 @@ int ui_use_leds();
 // Early set-up, before the configuration file is read. Returns 0.
 int ui_setup(int *argc, char **argv);
 // Late set-up after logging started: the text screen, the sound core's
-// error box and menu refresh, the exit hook. 0 or negative.
+// error box and menu refresh, the drive core's indicators, the exit hook.
+// 0 or negative.
 int ui_finish_setup();
 // Exit hook: restores the text screen and prints the version line.
 void ui_exit_banner();

@@ -1,8 +1,10 @@
 // Set-up and exit hook of the user interface: the text screen's geometry,
-// the sound core's error box and menu refresh, and the version line at exit.
+// the sound core's error box and menu refresh, the drive core's LEDs and
+// track display, and the version line at exit.
 #include <cstdio>
 #include <cstdlib>
 
+#include "drive/drive.h"
 #include "sound/sound.h"
 #include "ui/tui.h"
 #include "ui/ui.h"
@@ -29,6 +31,11 @@ int ui_finish_setup() {
   tui_init_text_mode();
   sound_hooks.error_box = sound_error_box;
   sound_hooks.refresh_menus = ui_refresh_menus;
+  drive_indicators = {
+      .enable_leds = ui_enable_drive_leds,
+      .set_led = ui_set_drive_led,
+      .show_track = ui_show_drive_track,
+  };
   if (std::atexit(ui_exit_banner) != 0) return -1;
   return 0;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "c64/cpu6502_core.h"
+#include "chips/cpu6502_core.h"
 #include "c64/maincpu.h"
 #include "c64/mem.h"
 #include "cpu_test_support.h"

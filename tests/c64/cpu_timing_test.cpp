@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "c64/cpu6502_core.h"
+#include "chips/cpu6502_core.h"
 #include "c64/maincpu.h"
 #include "c64/mem.h"
 #include "flat_bus.h"

@@ -262,7 +262,7 @@ TEST_F(ZFileTest, SetsAndArchivesCannotBeOpenedForWriting) {
   }
 }
 
-TEST_F(ZFileTest, LynxArchivesAreNotConvertedYet) {
+TEST_F(ZFileTest, ALynxArchiveThatCannotBeConvertedIsOpenedAsItIs) {
   const std::string name = dir_.file("game.lnx");
   write_file(name, lynx_start("  2  "));
   FILE *f = zfile_fopen(name.c_str(), "rb");
@@ -271,7 +271,7 @@ TEST_F(ZFileTest, LynxArchivesAreNotConvertedYet) {
   EXPECT_EQ(zfile_open_count(), 0);
   EXPECT_TRUE(temp_files().empty());
   EXPECT_EQ(zfile_fclose(f), 0);
-  EXPECT_NE(log_.text().find("cannot be converted to a disk image yet"), std::string::npos);
+  EXPECT_NE(log_.text().find("is not a lynx archive that can be converted"), std::string::npos);
 }
 
 TEST(ZFileLynx, Recogniser) {

@@ -512,11 +512,13 @@ TEST_F(ProgramTest, WithoutScriptRunsUntilASignal) {
   // it and re-raises it.
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   for (int sig : signals) {
+    // Each run's own log: the reset seen must be this run's.
+    std::filesystem::remove(dir_.file("trel.log"));
     pid_t pid = spawn({}, "", {});
     ASSERT_GT(pid, 0);
     // Wait until start-up is through (the machine has been reset, long after
     // the handlers were installed), then signal.
-    for (int i = 0; i < 500 && log_text().find("Main CPU: RESET.") == std::string::npos; i++) usleep(10000);
+    for (int i = 0; i < 3000 && log_text().find("Main CPU: RESET.") == std::string::npos; i++) usleep(10000);
     usleep(50000);
     ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "trel ended by itself";
     kill(pid, sig);
