@@ -1,6 +1,6 @@
 // The commands of the headless script, one row each: quit, saveconfig and the
 // machine's commands (screen, ram, frame, type, key, joy, snapshot, loadsnapshot,
-// tape, monitor).
+// tape, monitor) and the text screen's dump (text).
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +9,7 @@
 #include "media/datasette.h"
 #include "monitor/mon_core.h"
 #include "platform/headless_script.h"
+#include "platform/video.h"
 #include "vicii/vicii_draw.h"
 #include "platform/script_machine.h"
 
@@ -81,6 +82,9 @@ int monitor_run(const char *) {
   return SCRIPT_COMMAND_PENDING;
 }
 
+// Writes the text screen of the menus and dialogs as it is now.
+int text_run(const char *args) { return script_file_replace(args, video_text_write_dump, nullptr); }
+
 }  // namespace
 
 const script_command script_commands[] = {
@@ -96,5 +100,6 @@ const script_command script_commands[] = {
     {"loadsnapshot", script_file_check, script_loadsnapshot_run},
     {"tape", tape_check, tape_run},
     {"monitor", no_args_check, monitor_run},
+    {"text", script_file_check, text_run},
     {nullptr, nullptr, nullptr},
 };

@@ -322,8 +322,9 @@ TEST_F(ProgramTest, ALongScriptInFallingOrder) {
   EXPECT_EQ(run({}, script).exit_code, 3);
 }
 
-// A JAM that the reset leads straight back to: the CPU stays halted on it,
-// time goes on and the script's quit ends the run; the log says it twice.
+// A JAM that the reset leads straight back to: the JAM dialog is answered
+// with P (a power-up reset), the CPU then stays halted on the JAM, time goes
+// on and the script's quit ends the run; the log says it twice.
 TEST_F(ProgramTest, TheJamAtResetEndsWithQuit) {
   struct {
     const char *what;
@@ -336,7 +337,7 @@ TEST_F(ProgramTest, TheJamAtResetEndsWithQuit) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     write_kernal(c.code);
-    run_result r = run_at_most(60, {}, "100 quit 7\n");
+    run_result r = run_at_most(60, {}, "1 key 19 99\n100 quit 7\n");
     EXPECT_EQ(r.exit_code, 7) << r.err;
     const std::string log = log_text();
     size_t jams = 0;
