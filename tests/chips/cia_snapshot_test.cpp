@@ -11,6 +11,7 @@
 #include "cia_rig.h"
 #include "core/log.h"
 #include "core/snapshot.h"
+#include "support/snapshot_raw.h"
 #include "support/tempdir.h"
 
 using cia_test::chip;
@@ -76,13 +77,7 @@ int load_module(const std::string &path) {
 // A file with one module "CIAT" of the given version and data bytes.
 std::string write_raw(const trel_test::TempDir &dir, uint8_t major, uint8_t minor,
                       const std::vector<uint8_t> &data) {
-  std::string path = dir.file("raw.tsf");
-  snap_file *f = snap_file_create(path.c_str(), 1, 0, "C64");
-  snap_module *m = snap_module_begin(f, "CIAT", major, minor);
-  snap_module_put_bytes(m, data.data(), data.size());
-  snap_module_end(m);
-  snap_file_close(f);
-  return path;
+  return trel_test::write_raw_module(dir, "CIAT", major, minor, data);
 }
 
 // The module's data bytes as saved.
