@@ -54,13 +54,7 @@ std::string save_module(const trel_test::TempDir &dir) {
 }
 
 int load_module(const std::string &path) {
-  uint8_t major, minor;
-  snap_file *f = snap_file_open(path.c_str(), &major, &minor, "C64");
-  EXPECT_NE(f, nullptr);
-  if (!f) return -2;
-  int rc = via_snapshot_load(&chip, f);
-  snap_file_close(f);
-  return rc;
+  return trel_test::load_snapshot_with(path, [](snap_file *f) { return via_snapshot_load(&chip, f); });
 }
 
 

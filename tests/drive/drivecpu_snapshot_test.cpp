@@ -44,13 +44,7 @@ std::string save(const trel_test::TempDir &dir, int d) {
 }
 
 int load(const std::string &path, int d) {
-  uint8_t major, minor;
-  snap_file *f = snap_file_open(path.c_str(), &major, &minor, "C64");
-  EXPECT_NE(f, nullptr);
-  if (f == nullptr) return -2;
-  const int rc = ops[d].snapshot_load(f);
-  snap_file_close(f);
-  return rc;
+  return trel_test::load_snapshot_with(path, [d](snap_file *f) { return ops[d].snapshot_load(f); });
 }
 
 uint32_t module_size(const std::string &path, const char *name) {

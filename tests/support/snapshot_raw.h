@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/snapshot.h"
 #include "support/tempdir.h"
 
@@ -20,6 +22,19 @@ inline std::string write_raw_module(const TempDir &dir, const char *name, uint8_
   snap_module_end(m);
   snap_file_close(f);
   return path;
+}
+
+// Opens the snapshot file and hands it to load (a module reader taking the
+// snap_file); load's result, or -2 when the file cannot be opened.
+template <class Load>
+int load_snapshot_with(const std::string &path, Load load) {
+  uint8_t major, minor;
+  snap_file *f = snap_file_open(path.c_str(), &major, &minor, "C64");
+  EXPECT_NE(f, nullptr) << path;
+  if (f == nullptr) return -2;
+  const int rc = load(f);
+  snap_file_close(f);
+  return rc;
 }
 
 }  // namespace trel_test
