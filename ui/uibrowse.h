@@ -10,6 +10,10 @@
 #include <array>
 #include <cstdint>
 
+// The page keys of the text screen (256 + scan code), which tui.h does not
+// name.
+constexpr int BROWSE_KEY_PAGE_UP = 329, BROWSE_KEY_PAGE_DOWN = 337;
+
 struct dir_listing;
 struct dir_entry;
 

@@ -6,10 +6,9 @@
 // The selector keeps its current folder in its own state: it never changes
 // the process's working directory, and the paths it returns are absolute.
 //
-// uifilesel.cpp:      fsel_select_file
+// uifilesel.cpp:      fsel_select_file, fsel_draw_entry
 // uifilesel_list.cpp: fsel_list_new, fsel_list_free, fsel_list_dir_lfn, fsel_compare_entries,
 //                     fsel_matches_patterns
-// uifilesel_draw.cpp: fsel_draw_entry
 #pragma once
 #include <cstddef>
 
