@@ -118,4 +118,51 @@ TEST_F(MonitorTrace, BreakpointAndStepsInDrive8sRom) {
   expect_ready_at_last();
 }
 
+// bw writes a free block of an image made by cc1541 and br reads it back; br
+// also reads the tool's own directory and file blocks. The image file changes
+// in that one block only.
+TEST_F(MonitorTrace, BlockWriteAndReadOnAnImageMadeByCc1541) {
+  if (!zfile_test::have_program("cc1541")) GTEST_SKIP() << "program missing: cc1541";
+  constexpr size_t BLOCK = 256;
+  constexpr size_t TRACK_35_SECTOR_0 = 666 * BLOCK;  // 17 x 21 + 7 x 19 + 6 x 18 + 4 x 17 blocks before it
+  const std::string text = "WRITTEN BY THE MONITOR";
+  write_file(dir_.file("marker.prg"), std::string("\x01\x08\x0f\x08\x0a\x00\x97" "49152,42\x00\x00\x00", 18));
+  ASSERT_EQ(program_test::spawn_in(dir_, {"cc1541", "-n", "CC1541 DISK", "-i", "cc", "-f", "marker", "-w",
+                                          "marker.prg", "disk.d64"}),
+            0)
+      << err();
+  const std::string before = read_file(dir_.file("disk.d64"));
+  ASSERT_EQ(before.substr(TRACK_35_SECTOR_0, BLOCK), std::string(BLOCK, '\0')) << "the block is free";
+  ASSERT_EQ(run_with_input({"-8", "disk.d64"}, "fill c000 c0ff 0\n"
+                                               "> c000 \"" + text + "\"\n"
+                                               "bw 23 0 c000\n"
+                                               "br 23 0 c100\n"
+                                               "m c100 c117\n"
+                                               "br 12 1 c200\n"
+                                               "m c200 c20f\n"
+                                               "br 1 0\n"),
+            0)
+      << err();
+  const char *const lines[] = {
+      "Write data from address $c000 to track 35 sector 0\n",
+      "Read track 35 sector 0 into address $c100\n",
+      ">C:c100  57 52 49 54  54 45 4e 20  42 59 20 54  48 45 20 4d   WRITTEN BY THE M\n"
+      ">C:c110  4f 4e 49 54  4f 52 00 00                             ONITOR..\n",
+      "Read track 18 sector 1 into address $c200\n",
+      ">C:c200  00 ff 82 01  00 4d 41 52  4b 45 52 a0  a0 a0 a0 a0   .....MARKER.....\n",
+      ">0000  00 13 01 08  0f 08 0a 00  97 34 39 31  35 32 2c 34\n"
+      ">0010  32 00 00 00  00 00 00 00  00 00 00 00  00 00 00 00\n",
+  };
+  const std::string transcript = out();
+  size_t at = 0;
+  for (const char *line : lines) {
+    at = transcript.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << transcript;
+  }
+  std::string after = before;
+  after.replace(TRACK_35_SECTOR_0, text.size(), text);
+  EXPECT_TRUE(read_file(dir_.file("disk.d64")) == after) << "only the written block changed";
+  expect_ready_at_last();
+}
+
 }  // namespace
