@@ -105,7 +105,10 @@ TEST_F(MonitorTrace, CheckpointsAndSteppingOnTheComputer) {
 }
 
 // Drive 8 runs its DOS's idle loop: a breakpoint on the loop's jump back to
-// its start, then steps through the jump.
+// its start and steps through the jump; then a routine assembled into the
+// drive's RAM, reached by moving its PC, stops at a breakpoint on its JSR and
+// next runs the subroutine (X goes up by one) before the drive steps back into
+// its ROM.
 TEST_F(MonitorTrace, BreakpointAndStepsInDrive8sRom) {
   const std::string rom = trel_test::testdata_path("roms/c64/dos1541ii");
   TREL_REQUIRE_TESTDATA(rom);
