@@ -34,10 +34,11 @@ std::string trace_program() {
   constexpr size_t LOAD_ADDRESS = 0x0801;
   constexpr size_t LOOP = 0x0810;
   constexpr size_t ROUTINE = 0x0830;
+  constexpr size_t HEADER = 2;  // the load address in front of the bytes
   std::string prg("\x01\x08\x0b\x08\x0a\x00\x9e" "2064\x00\x00\x00", 14);
-  prg.resize(2 + LOOP - LOAD_ADDRESS, '\0');
+  prg.resize(HEADER + LOOP - LOAD_ADDRESS, '\0');
   prg += std::string("\xa2\x05\x20\x30\x08\xca\xd0\xfa\x60", 9);
-  prg.resize(2 + ROUTINE - LOAD_ADDRESS, '\0');
+  prg.resize(HEADER + ROUTINE - LOAD_ADDRESS, '\0');
   prg += std::string("\x8a\x8d\x20\xd0\x60", 5);
   return prg;
 }
