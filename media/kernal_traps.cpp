@@ -96,8 +96,11 @@ int kernal_trap_dispatch() {
   const uint32_t pc = maincpu_registers.pc & 0xFFFF;
   for (const trap_node *node = trap_list; node; node = node->next) {
     if (!node->patched || node->row->address != pc) continue;
-    node->row->routine();
-    maincpu_registers.pc = node->row->resume_address;
+    // The routine may remove traps (switching to a hardware-level drive
+    // does), this one's node included: only the row outlives it.
+    const kernal_trap *row = node->row;
+    row->routine();
+    maincpu_registers.pc = row->resume_address;
     return 0;
   }
   return -1;

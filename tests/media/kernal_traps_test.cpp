@@ -21,6 +21,14 @@ void count_call() { routine_calls++; }
 
 constexpr kernal_trap row_a = {"RowA", 0xE100, 0xE180, {0x20, 0x97, 0xEE}, count_call};
 constexpr kernal_trap row_b = {"RowB", 0xE200, 0xE280, {0x78, 0xA9, 0x00}, count_call};
+// A routine that takes its own trap out, as switching to a hardware-level
+// drive from inside a serial trap does.
+void remove_row_c();
+constexpr kernal_trap row_c = {"RowC", 0xE300, 0xE380, {0xA2, 0x00, 0x60}, remove_row_c};
+void remove_row_c() {
+  routine_calls++;
+  kernal_trap_remove(&row_c);
+}
 
 uint8_t kernal_at(uint16_t addr) { return c64_kernal_image[addr - 0xE000]; }
 void put_kernal(uint16_t addr, std::initializer_list<uint8_t> bytes) {
@@ -149,6 +157,17 @@ TEST_F(KernalTrapsTest, RemovalFindsTheBrkGone) {
   EXPECT_EQ(kernal_trap_remove(&row_a), 0);
   EXPECT_NE(log.text().find("Traps: Error: No trap `RowA' installed?"), std::string::npos);
   EXPECT_EQ(kernal_at(row_a.address), 0x4C) << "the ROM is left alone";
+}
+
+TEST_F(KernalTrapsTest, ARoutineRemovingItsOwnTrapStillResumes) {
+  put_kernal(row_c.address, {0xA2, 0x00, 0x60});
+  std::memcpy(loaded_.data(), c64_kernal_image, loaded_.size());
+  kernal_trap_add(&row_c);
+  maincpu_registers.pc = row_c.address;
+  EXPECT_EQ(kernal_trap_dispatch(), 0);
+  EXPECT_EQ(maincpu_registers.pc, row_c.resume_address);
+  EXPECT_EQ(routine_calls, 1);
+  EXPECT_TRUE(kernal_as_loaded()) << "the trap is out again";
 }
 
 TEST_F(KernalTrapsTest, DispatchRunsTheRowAndResumes) {
