@@ -7,56 +7,31 @@
 
 #include <gtest/gtest.h>
 
-#include "boot_dir.h"
+#include "monitor_transcript.h"
 #include "support/tempdir.h"
 #include "tests/media/vdrive_test_support.h"
 
 using trel_test::read_file;
-using trel_test::TempDir;
 using trel_test::write_file;
 
 namespace {
 
-std::string program_file(const char *name) { return read_file(std::string(TREL_PROGRAM_TEST_DIR) + "/" + name); }
+using program_test::program_file;
 
-class MonitorSession : public ::testing::Test {
+class MonitorSession : public program_test::MonitorTranscript {
  protected:
-  void SetUp() override {
-    const std::string missing = program_test::prepare_boot_dir(dir_, &exe_);
-    if (!missing.empty()) GTEST_SKIP() << "test data missing: " << missing;
-  }
-
   // trel headless with the script, its standard input from the file and the
   // extra arguments; the exit code.
   int run(const std::string &script, const std::string &input_file, const std::vector<std::string> &args = {}) {
-    write_file(dir_.file("script"), script);
-    std::vector<std::string> argv = {exe_};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return program_test::spawn_in(dir_, argv, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")},
-                                  input_file);
+    return run_trel(args, script, input_file);
   }
   int run_with_input(const std::string &script, const std::string &input, const std::vector<std::string> &args = {}) {
-    write_file(dir_.file("input"), input);
-    return run(script, dir_.file("input"), args);
+    return run_trel_with_input(args, script, input);
   }
-  std::string out() const { return read_file(dir_.file("stdout")); }
-  // Checks that what the monitor printed, from its first banner on, is the
-  // expected file byte for byte, and that nothing of the monitor follows it.
-  void expect_transcript(const char *expected_file) const {
-    const std::string expected = program_file(expected_file);
-    const std::string text = out();
-    const size_t at = text.find("\n** Monitor\n");
-    ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(text.substr(at, expected.size()), expected);
-    EXPECT_EQ(text.find("(C:$", at + expected.size()), std::string::npos) << text.substr(at + expected.size());
-  }
-  std::string err() const { return read_file(dir_.file("stderr")); }
   bool screen_shows_ready(const std::string &name) const {
     return read_file(dir_.file(name)).find("\nREADY.") != std::string::npos;
   }
 
-  TempDir dir_;
-  std::string exe_;
 };
 
 // Every memory and machine-state command, the register commands, the radix,

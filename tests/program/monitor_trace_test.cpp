@@ -10,13 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "boot_dir.h"
+#include "monitor_transcript.h"
 #include "support/tempdir.h"
 #include "support/testdata.h"
 #include "tests/media/zfile_test_support.h"
 
 using trel_test::read_file;
-using trel_test::TempDir;
 using trel_test::write_file;
 
 namespace {
@@ -43,44 +42,23 @@ std::string trace_program() {
   return prg;
 }
 
-std::string program_file(const char *name) { return read_file(std::string(TREL_PROGRAM_TEST_DIR) + "/" + name); }
-
-class MonitorTrace : public ::testing::Test {
+class MonitorTrace : public program_test::MonitorTranscript {
  protected:
-  void SetUp() override {
-    const std::string missing = program_test::prepare_boot_dir(dir_, &exe_);
-    if (!missing.empty()) GTEST_SKIP() << "test data missing: " << missing;
-  }
-
   // trel headless with the options: one monitor session opened by the script
   // at FIRST_SESSION_FRAME, the screen written at LAST_FRAME; its standard
   // input from the file. The exit code.
   int run(const std::vector<std::string> &options, const std::string &input_file) {
     const std::string last = std::to_string(LAST_FRAME);
-    write_file(dir_.file("script"), std::to_string(FIRST_SESSION_FRAME) + " monitor\n" + last +
-                                        " screen screen.txt\n" + last + " quit 0\n");
-    std::vector<std::string> argv = {exe_};
-    argv.insert(argv.end(), options.begin(), options.end());
-    return program_test::spawn_in(dir_, argv, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")},
-                                  input_file);
+    return run_trel(options,
+                    std::to_string(FIRST_SESSION_FRAME) + " monitor\n" + last + " screen screen.txt\n" + last +
+                        " quit 0\n",
+                    input_file);
   }
   int run_with_input(const std::vector<std::string> &options, const std::string &input) {
     write_file(dir_.file("input"), input);
     return run(options, dir_.file("input"));
   }
-  std::string out() const { return read_file(dir_.file("stdout")); }
-  std::string err() const { return read_file(dir_.file("stderr")); }
   std::string screen() const { return read_file(dir_.file("screen.txt")); }
-  // What the monitor printed from its first banner on is the expected file,
-  // and no session follows it.
-  void expect_transcript(const char *expected_file) const {
-    const std::string expected = program_file(expected_file);
-    const std::string text = out();
-    const size_t at = text.find("\n** Monitor\n");
-    ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(text.substr(at, expected.size()), expected);
-    EXPECT_EQ(text.find("** Monitor", at + expected.size()), std::string::npos) << text.substr(at + expected.size());
-  }
   // The screen ends with READY. and nothing but blank lines below it.
   void expect_ready_at_last() const {
     const std::string text = screen();
@@ -89,8 +67,6 @@ class MonitorTrace : public ::testing::Test {
     EXPECT_EQ(text.find_first_not_of(" \n", at + 7), std::string::npos) << text;
   }
 
-  TempDir dir_;
-  std::string exe_;
 };
 
 // A breakpoint passed over twice by its ignore count, a tracepoint in the
