@@ -8,11 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "boot_dir.h"
+#include "monitor_transcript.h"
 #include "support/tempdir.h"
 
 using trel_test::read_file;
-using trel_test::TempDir;
 using trel_test::write_file;
 
 namespace {
@@ -65,24 +64,18 @@ const char *const transcript =
     ".C:c011   E8         INX\n"
     "(C:$c012) ";
 
-TEST(MonAsmProgram, AssemblesShowsRefusesAndTheRoutineRuns) {
-  TempDir dir;
-  std::string exe;
-  const std::string missing = program_test::prepare_boot_dir(dir, &exe);
-  if (!missing.empty()) GTEST_SKIP() << "test data missing: " << missing;
-  write_file(dir.file("script"), "150 monitor\n200 type SYS49152\\n\n300 ram ram.bin\n300 quit 0\n");
-  write_file(dir.file("commands"), commands);
-  ASSERT_EQ(program_test::spawn_in(dir, {exe}, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir.file("script")},
-                                   dir.file("commands")),
-            0)
-      << read_file(dir.file("stderr"));
-  const std::string out = read_file(dir.file("stdout"));
+class MonAsmProgram : public program_test::MonitorTranscript {};
+
+TEST_F(MonAsmProgram, AssemblesShowsRefusesAndTheRoutineRuns) {
+  ASSERT_EQ(run_trel_with_input({}, "150 monitor\n200 type SYS49152\\n\n300 ram ram.bin\n300 quit 0\n", commands), 0)
+      << err();
+  const std::string out = this->out();
   const size_t open = out.find("\n** Monitor\n(C:$");
   ASSERT_NE(open, std::string::npos) << out;
   const size_t first_command = out.find(") ", open) + 2;
   // Then the monitor is closed: what follows is the program's own farewell.
   EXPECT_EQ(out.substr(first_command, std::strlen(transcript)), transcript) << out;
-  const std::string ram = read_file(dir.file("ram.bin"));
+  const std::string ram = read_file(dir_.file("ram.bin"));
   ASSERT_EQ(ram.size(), 65536u);
   EXPECT_EQ(ram.substr(0xC000, 10), std::string("\xA9\x2A\x8D\x00\xC1\x0A\x8D\x01\xC1\x60", 10));
   EXPECT_EQ(ram.substr(0xC010, 2), "\xEA\xE8");

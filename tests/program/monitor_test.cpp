@@ -6,30 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include "boot_dir.h"
+#include "monitor_transcript.h"
 #include "support/tempdir.h"
 
 using trel_test::read_file;
-using trel_test::TempDir;
 using trel_test::write_file;
 
 namespace {
 
-class MonitorProgram : public ::testing::Test {
+class MonitorProgram : public program_test::MonitorTranscript {
  protected:
-  void SetUp() override {
-    const std::string missing = program_test::prepare_boot_dir(dir_, &exe_);
-    if (!missing.empty()) GTEST_SKIP() << "test data missing: " << missing;
-  }
-
   // trel headless with the script, the command lines on its standard input;
   // the exit code.
-  int run(const std::string &script, const std::string &commands) {
-    write_file(dir_.file("script"), script);
-    write_file(dir_.file("commands"), commands);
-    return program_test::spawn_in(dir_, {exe_}, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")},
-                                  dir_.file("commands"));
-  }
+  int run(const std::string &script, const std::string &commands) { return run_trel_with_input({}, script, commands); }
 
   // What the monitor printed: from its banner on.
   std::string transcript() {
@@ -38,8 +27,6 @@ class MonitorProgram : public ::testing::Test {
     return at == std::string::npos ? std::string() : out.substr(at);
   }
 
-  TempDir dir_;
-  std::string exe_;
 };
 
 TEST_F(MonitorProgram, EndOfInputClosesTheMonitorAndTheMachineGoesOn) {
