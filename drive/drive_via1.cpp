@@ -171,9 +171,9 @@ uint8_t port_a_input(via_state *via, bool is_ora) {
   const int drive = drive_via_drive(via);
   const int32_t type = type_of(drive);
   if (type == DRIVE_TYPE_1571) {
-    drive_context &ctx = drive_contexts[drive];
+    const drive_context &ctx = drive_contexts[drive];
     drive_unit &unit = drive_units[drive];
-    if (ctx.byte_ready_bits == DRIVE_BYTE_READY_ACTIVE) drive_spin_disk(&unit);
+    drive_spin_disk_if_turning(&unit);
     uint8_t in = 0;
     if (!ctx.byte_ready) in |= PA_1571_BYTE_READY;
     if (unit.half_track != TRACK0_HALF_TRACK) in |= PA_1571_TRACK0;

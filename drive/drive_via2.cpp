@@ -32,9 +32,7 @@ inline drive_unit &unit_of(const via_state *via) { return drive_units[drive_via_
 inline drive_context &context_of(const via_state *via) { return drive_contexts[drive_via_drive(via)]; }
 
 // The rotation up to the drive clock while the disk turns.
-inline void bring_disk_up_to_date(const via_state *via) {
-  if (context_of(via).byte_ready_bits == DRIVE_BYTE_READY_ACTIVE) drive_spin_disk(&unit_of(via));
-}
+inline void bring_disk_up_to_date(const via_state *via) { drive_spin_disk_if_turning(&unit_of(via)); }
 
 inline void select_zone(drive_unit &unit, uint8_t pb) {
   unit.rot_table = unit.rot_tables[(pb >> PB_ZONE_SHIFT) & (DRIVE_ROT_ZONES - 1)];

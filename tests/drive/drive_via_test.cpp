@@ -10,6 +10,7 @@
 #include "chips/cia.h"
 #include "drive/drive.h"
 #include "drive/drive_via.h"
+#include "drive/rotation.h"
 #include "drivecpu_rig.h"
 #include "media/ieee488.h"
 
@@ -207,6 +208,13 @@ TEST_F(DriveVia, Port1571Inputs) {
     uint8_t pa;
   };
   const row rows[] = {{36, 1, 0x01}, {36, 0, 0x81}, {2, 1, 0x00}, {3, 0, 0x81}};
+  drive_place_head(36, &drive_units[0]);
+  bus_via[0].store(VIA_DDRA, 0x24);
+  bus_via[0].store(VIA_PRA, 0x04);  // PA2: side 1
+  EXPECT_EQ(drive_units[0].side, 1);
+  EXPECT_EQ(drive_units[0].half_track, 36 + 70);
+  bus_via[0].store(VIA_PRA, 0x00);
+  EXPECT_EQ(drive_units[0].side, 0);
   bus_via[0].store(VIA_DDRA, 0x24);
   bus_via[0].store(VIA_PRA, 0x00);
   for (const row &r : rows) {
@@ -322,6 +330,28 @@ TEST_F(DriveVia, DiskPortBOutputs) {
   disk_via[0].store(VIA_PRB, 0x40);
   EXPECT_EQ(ctx.led, 0);
   EXPECT_EQ(unit.rot_table, unit.rot_tables[0]);
+}
+
+// With the motor on, each phase step moves the head by a half-track.
+TEST_F(DriveVia, DiskStepperMovesTheHead) {
+  drive_unit &unit = drive_units[0];
+  drive_contexts[0].byte_ready_bits = 0;
+  disk_via[0].store(VIA_DDRB, 0x07);
+  disk_via[0].store(VIA_PRB, 0x04);  // motor on, phase 0
+  drive_place_head(36, &unit);
+  struct row {
+    uint8_t phase;
+    int32_t half_track;
+  };
+  const row rows[] = {{1, 37}, {2, 38}, {3, 39}, {0, 40}, {3, 39}, {2, 38}, {0, 38}, {1, 39}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.phase));
+    disk_via[0].store(VIA_PRB, static_cast<uint8_t>(0x04 | r.phase));
+    EXPECT_EQ(unit.half_track, r.half_track);
+  }
+  disk_via[0].store(VIA_PRB, 0x01);  // motor off
+  disk_via[0].store(VIA_PRB, 0x02);
+  EXPECT_EQ(unit.half_track, 39);
 }
 
 TEST_F(DriveVia, DiskPcrSelectsByteReadyAndMode) {
