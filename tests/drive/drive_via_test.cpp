@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "c64/cia_c64.h"
+#include "core/snapshot.h"
 #include "c64/iecbus.h"
 #include "chips/cia.h"
 #include "drive/drive.h"
@@ -13,6 +14,7 @@
 #include "drive/rotation.h"
 #include "drivecpu_rig.h"
 #include "media/ieee488.h"
+#include "support/tempdir.h"
 
 using drivecpu_test::Rig;
 
@@ -295,6 +297,43 @@ TEST_F(DriveVia, Ieee2031LeavesTheSerialBus) {
   bus_via[0].store(VIA_DDRB, 0xFF);
   bus_via[0].store(VIA_PRB, 0x00);
   EXPECT_EQ(iecbus_state_ptr()->drive0_lines, 0xFF);
+}
+
+// A bus VIA module loaded into a 2031 re-drives the IEEE-488 lines and keeps
+// port B on them; loaded into a 1541 it puts the outputs on the serial bus.
+TEST_F(DriveVia, SnapshotLoadKeepsTheBusOfTheModel) {
+  trel_test::TempDir dir;
+  const std::string path = dir.file("via.tsf");
+  iecbus_c64_write_both(C64_RELEASED);
+  set_type(0, DRIVE_TYPE_2031);
+  bus_via[0].store(VIA_DDRB, 0x1F);
+  bus_via[0].store(VIA_PRB, 0x00);  // listening, NRFD and NDAC held
+  snap_file *f = snap_file_create(path.c_str(), 1, 0, "C64");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(via1d0_snapshot_save(f), 0);
+  ASSERT_EQ(snap_file_close(f), 0);
+  auto load = [&] {
+    uint8_t major = 0, minor = 0;
+    snap_file *in = snap_file_open(path.c_str(), &major, &minor, "C64");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(via1d0_snapshot_load(in), 0);
+    snap_file_close(in);
+  };
+  bus_via[0].reset();
+  EXPECT_EQ(ieee_bus.nrfd, 0);
+  load();
+  EXPECT_EQ(ieee_bus.nrfd, IEEE_SOURCE_DRIVE8);
+  EXPECT_EQ(ieee_bus.ndac, IEEE_SOURCE_DRIVE8);
+  bus_via[0].store(VIA_PRB, 0x06);
+  EXPECT_EQ(ieee_bus.nrfd | ieee_bus.ndac, 0);
+  EXPECT_EQ(iecbus_state_ptr()->drive0_lines, 0xFF);
+  // The same module in a 1541: PB3 and PB1 (stored as 0) leave the lines
+  // released, PB4 = 0 without ATN releases DATA too.
+  set_type(0, DRIVE_TYPE_1541);
+  load();
+  EXPECT_EQ(iecbus_state_ptr()->drive0_lines, 0xC0);
+  bus_via[0].store(VIA_PRB, 0x08);
+  EXPECT_EQ(iecbus_c64_read() & BUS_CLK, 0);
 }
 
 // The disk-controller VIA's port B: LED, motor, zone.
