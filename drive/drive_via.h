@@ -7,8 +7,7 @@
 //                      operations of the four instances (via1d0_register_store, ...),
 //                      drive_vias_setup, drive_via1_signal_line
 // drive_via1.cpp:      drive_bus_via_hooks, drive_bus_vias, via1d0_set_ieee_atn,
-//                      via1d1_set_ieee_atn, via1d0_output_port_b, via1d1_output_port_b,
-//                      drive_bus_via_set_ieee_atn
+//                      via1d1_set_ieee_atn, via1d0_output_port_b, via1d1_output_port_b
 // drive_via2.cpp:      drive_disk_via_hooks
 // Inline here: drive_via_drive.
 #pragma once
@@ -43,7 +42,6 @@ extern const via_hooks drive_disk_via_hooks;
 // The IEEE-488 ATN line changed (level 1 = asserted); only a 2031 acts.
 void via1d0_set_ieee_atn(int level);
 void via1d1_set_ieee_atn(int level);
-void drive_bus_via_set_ieee_atn(int drive, int level);
 // A port B value driven onto the bus without comparing it with pb_out.
 void via1d0_output_port_b(uint8_t value);
 void via1d1_output_port_b(uint8_t value);

@@ -245,9 +245,5 @@ const via_hooks drive_bus_via_hooks = {
 void via1d0_set_ieee_atn(int level) { set_ieee_atn(0, level); }
 void via1d1_set_ieee_atn(int level) { set_ieee_atn(1, level); }
 
-void drive_bus_via_set_ieee_atn(int drive, int level) {
-  if (drive >= 0 && drive < DRIVE_COUNT) set_ieee_atn(drive, level);
-}
-
 void via1d0_output_port_b(uint8_t value) { drive_port_b(0, value, true); }
 void via1d1_output_port_b(uint8_t value) { drive_port_b(1, value, true); }

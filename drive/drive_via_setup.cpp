@@ -114,6 +114,7 @@ void drive_vias_setup() {
   iecbus_drives.via1_signal_line = drive_via1_signal_line;
 }
 
+// The bus VIAs are the table's first rows, in drive order.
 void drive_via1_signal_line(int drive, int line, int level) {
   if (drive < 0 || drive >= DRIVE_COUNT || !set_up[drive]) return;
   signal_lines[drive](line, level);
