@@ -6,6 +6,7 @@
 #include "core/clkguard.h"
 #include "core/interrupt.h"
 #include "drive/drive.h"
+#include "drive/drive_via.h"
 #include "drive/drivecpu.h"
 #include "drive/driverom.h"
 #include "drive/rotation.h"
@@ -181,11 +182,16 @@ int drive_init_units(uint32_t pal_cycles_per_second, uint32_t ntsc_cycles_per_se
     drive_restart_rotation(DRIVE_ROT_1MHZ, d);
     drivecpu_boards[d].spin_disk = drive_spin_disk_context;
   }
+  // The VIAs on the drive CPUs' boards before the memory maps are built.
+  drive_vias_setup();
   for (int d = 0; d < DRIVE_COUNT; d++)
     if (drive_cpus[d].switch_type) drive_cpus[d].switch_type(drive_contexts[d].type);
   drive_rebuild_sync_from_setting();
   for (int d = 0; d < DRIVE_COUNT; d++)
     if (drive_contexts[d].enabled) drive_activate(d);
+  // The settings switched drives on before the machine was linked: the C64's
+  // bus writer is chosen for them now.
+  pick_writer();
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "media/ieee488.h"
 
 #include "drive/drive.h"
+#include "drive/drive_via.h"
 #include "media/serial_bus.h"
 
 ieee_lines ieee_bus = {};
@@ -198,4 +199,9 @@ void ieee_data_put_tpi(uint8_t value) { put_data(IEEE_DATA_TPI, value); }
 void ieee_data_put_drive8(uint8_t value) { put_data(IEEE_DATA_DRIVE8, value); }
 void ieee_data_put_drive9(uint8_t value) { put_data(IEEE_DATA_DRIVE9, value); }
 
-void ieee_drive_via_atn(int, int) {}
+void ieee_drive_via_atn(int drive, int level) {
+  if (drive == 0)
+    via1d0_set_ieee_atn(level);
+  else if (drive == 1)
+    via1d1_set_ieee_atn(level);
+}

@@ -92,6 +92,6 @@ void ieee_data_put_drive8(uint8_t value);
 void ieee_data_put_drive9(uint8_t value);
 
 // Tells hardware-level drive 0 (unit 8) or 1 (unit 9) that ATN changed (level
-// 1: asserted); called only while that drive is enabled. The drives here have
-// no bus VIA of a 2031 to tell: nothing happens.
+// 1: asserted); called only while that drive is enabled. Only a 2031's bus
+// VIA acts on it.
 void ieee_drive_via_atn(int drive, int level);
