@@ -31,8 +31,8 @@ const char *ui_info_item(int activated, int text, int *is_default, int *behaviou
 
 // The eighteen lines of the about box.
 std::span<const char *const> ui_about_lines();
-// The GNU General Public License, version 2; its sections 11 and 12 under
-// the heading "NO WARRANTY"; who made the program.
+// The GNU General Public License, version 2, to the end of its terms; its
+// sections 11 and 12 under the heading "NO WARRANTY"; who made the program.
 const char *ui_license_text();
 const char *ui_warranty_text();
 const char *ui_contributors_text();
