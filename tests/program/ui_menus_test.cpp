@@ -57,10 +57,10 @@ class MenusProgram : public ::testing::Test {
     }
   }
   void dump(int frame, const std::string &name) { at(frame, "text " + dir_.file(name)); }
-  int run() {
+  int run(const std::string &stdin_file = "") {
     write_file(dir_.file("script"), script_);
     return program_test::spawn_in(dir_, {"timeout", "120", exe_},
-                                  {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")});
+                                  {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")}, stdin_file);
   }
   // The characters of the dump, 25 lines.
   std::string characters(const std::string &name) const { return read_file(dir_.file(name)).substr(0, 25 * 81); }
@@ -157,6 +157,33 @@ TEST_F(MenusProgram, ASnapshotWrittenAndLoadedThroughTheMenu) {
   const std::string screen = read_file(dir_.file("screen.txt"));
   EXPECT_NE(screen.find("SAVED"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("LATER"), std::string::npos) << screen;
+}
+
+// "_Monitor" opens the monitor on the computer's space with its console on
+// the standard input and output; when it closes, all menus close and the
+// emulation goes on.
+TEST_F(MenusProgram, TheMonitorEntryOpensTheMonitorAndClosesTheMenus) {
+  write_file(dir_.file("commands"), "r\nx\n");
+  press(150, ESC);
+  keys(151, "m");
+  at(200, "type PRINT 6*7\\n");
+  at(250, "screen " + dir_.file("screen.txt"));
+  at(250, "quit 0");
+  ASSERT_EQ(run(dir_.file("commands")), 0) << read_file(dir_.file("stderr"));
+  const std::string out = read_file(dir_.file("stdout"));
+  EXPECT_NE(out.find("ADDR AC XR YR SP"), std::string::npos) << out;
+  EXPECT_NE(read_file(dir_.file("screen.txt")).find(" 42"), std::string::npos) << read_file(dir_.file("screen.txt"));
+}
+
+// "_Yes, exit emulator" ends the program with exit code 0 at once.
+TEST_F(MenusProgram, QuitEndsTheProgram) {
+  press(150, ESC);
+  keys(151, "qn");
+  dump(151, "still.txt");
+  keys(151, "qy");
+  at(400, "quit 5");
+  EXPECT_EQ(run(), 0) << read_file(dir_.file("stderr"));
+  EXPECT_NE(characters("still.txt").find("| Quit "), std::string::npos) << "\"_Not really!\" goes back to the menu";
 }
 
 }  // namespace
