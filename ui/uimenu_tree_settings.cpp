@@ -65,17 +65,14 @@ const char *refresh_value(int, int, int *, int *) {
   return rate == 0 ? "Auto" : formatted(kept, "1/%d", rate);
 }
 
-// The palettes of "Color Set": file name, display name, label, help.
+// The palettes of "Color Set": file name, display name, label, help. The
+// palettes named after other emulation programs are not offered.
 struct palette_row {
   const char *file, *name, *label, *help;
 };
 constexpr palette_row palettes[] = {
     {"default", "Default", "_Default", "Default TREL C64 palette"},
-    {"c64s", "C64S", "C64_S", "Palette from the C64S emulator"},
-    {"ccs64", "CCS64", "_CCS64", "Palette from the CCS64 emulator"},
-    {"frodo", "Frodo", "_Frodo", "Palette from the Frodo emulator"},
     {"godot", "GoDot", "_GoDot", "Palette as suggested by the authors of the GoDot C64 graphics package"},
-    {"pc64", "PC64", "_PC64", "Palette from the PC64 emulator"},
 };
 
 const char *palette_value(int, int, int *, int *) {
