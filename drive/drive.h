@@ -20,7 +20,8 @@
 //                     apply_drive9_extend_image_policy, apply_drive_sync_factor
 // drive_snapshot.cpp: drive_snapshot_save, drive_snapshot_load, drive_sector_from_gcr,
 //                     drive_sector_to_gcr
-// The DOS ROMs and their patches: drive/driverom.h.
+// The DOS ROMs and their patches: drive/driverom.h. The disk, its rotation
+// and its GCR tracks: drive/rotation.h.
 #pragma once
 #include <cstdint>
 

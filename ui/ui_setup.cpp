@@ -44,5 +44,5 @@ int ui_finish_setup() {
 
 void ui_exit_banner() {
   std::printf("TREL version %s.\n\r", TREL_VERSION_TEXT);
-  std::printf("Home page: %s\n", TREL_HOME_PAGE);
+  std::printf("\nOfficial TREL homepage: %s\n\n\r", TREL_HOME_PAGE);
 }

@@ -40,6 +40,13 @@ struct fsel_list {
 // Returns the absolute path of the chosen file (directory + name), valid until
 // the next call, or nullptr when the user cancels or the directory cannot be
 // read.
+//
+// Choosing an image and a program in it for autostart:
+//   char *program = nullptr;
+//   const char *image = fsel_select_file("Autostart disk image", nullptr, patterns, nullptr,
+//                                        dirlist_read_disk_image, &program);
+//   if (image) autostart_from_disk(image, program);  // program nullptr: the first one
+//   std::free(program);
 const char *fsel_select_file(const char *title, const char *start_directory, const char *patterns,
                              const char *default_name, browse_listing_function listing,
                              char **program_name);

@@ -253,7 +253,9 @@ TEST_F(ProgramTest, QuitRunsTheExitPath) {
   // No configuration file: the message, and start-up goes on.
   EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos);
   // The user interface's exit hook, then the exit handler's newline.
-  EXPECT_NE(r.out.find("TREL version 1.0a.\n\r"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("TREL version 1.0a.\n\r\nOfficial TREL homepage: "), std::string::npos) << r.out;
+  const size_t home = r.out.find("Official TREL homepage: ");
+  EXPECT_NE(r.out.find("\n\n\r", home), std::string::npos) << r.out;
   EXPECT_EQ(r.out.back(), '\n');
 }
 

@@ -12,12 +12,14 @@
 #include "media/listing.h"
 #include "media/zfile_test_support.h"
 #include "support/testdata.h"
+#include "browse_support.h"
 #include "text_screen.h"
 #include "ui/tui.h"
 
 namespace {
 
 using namespace ui_test;
+using namespace browse_test;
 
 constexpr int PAGE_UP = EXTENDED | 0x49, PAGE_DOWN = EXTENDED | 0x51;
 // The window: 35 x 17 in the middle of the screen.
@@ -77,24 +79,6 @@ TEST(BrowseTables, LettersInBothModes) {
   }
 }
 
-// A listing made here: entries named by the texts (PETSCII bytes), 1 block each.
-dir_listing *made_listing(const std::vector<std::string> &names, int blocks_free) {
-  dir_listing *listing = dirlist_new();
-  std::snprintf(listing->disk_name, sizeof listing->disk_name, "MADE");
-  listing->blocks_free = blocks_free;
-  dir_entry *last = nullptr;
-  for (const std::string &n : names) {
-    auto *e = static_cast<dir_entry *>(std::calloc(1, sizeof(dir_entry)));
-    std::snprintf(e->name, sizeof e->name, "%s", n.c_str());
-    std::snprintf(e->type_text, sizeof e->type_text, " PRG ");
-    e->blocks = 1;
-    e->prev = last;
-    (last ? last->next : listing->first) = e;
-    last = e;
-  }
-  return listing;
-}
-
 // What the fake listing function gives next.
 std::vector<std::string> next_names;
 int next_blocks_free = -1;
@@ -132,13 +116,6 @@ class Browser : public TextScreen {
     for (int line = 0; line < rows; line++)
       if (dump_attr(d, LINE_X, FIRST_LINE_Y + line) == HIGHLIGHTED) return line;
     return -1;
-  }
-  static uint8_t dump_attr(const std::string &d, int column, int row) {
-    const size_t at = 25 * 81 + static_cast<size_t>(row) * 161 + 2 * static_cast<size_t>(column);
-    return static_cast<uint8_t>(std::stoi(d.substr(at, 2), nullptr, 16));
-  }
-  static std::string dump_text(const std::string &d, int column, int row, int count) {
-    return d.substr(static_cast<size_t>(row) * 81 + static_cast<size_t>(column), static_cast<size_t>(count));
   }
   // The name on a page line (between the quotes).
   static std::string line_name(const std::string &d, int line) {

@@ -9,18 +9,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "media/listing.h"
 #include "media/zfile_test_support.h"
+#include "browse_support.h"
 #include "text_screen.h"
 #include "ui/tui.h"
 
 namespace {
 
 using namespace ui_test;
+using namespace browse_test;
 
 constexpr int PAGE_UP = EXTENDED | 0x49, PAGE_DOWN = EXTENDED | 0x51;
 // The window: 76 x 19 at (2, 3); cells of 18 from (4, 4), 17 rows.
@@ -79,13 +82,6 @@ class Selector : public TextScreen {
                   char **program = nullptr) {
     const char *r = fsel_select_file("Pick", folder().c_str(), patterns, default_name, listing, program);
     return r ? r : "(none)";
-  }
-  static uint8_t dump_attr(const std::string &d, int column, int row) {
-    const size_t at = 25 * 81 + static_cast<size_t>(row) * 161 + 2 * static_cast<size_t>(column);
-    return static_cast<uint8_t>(std::stoi(d.substr(at, 2), nullptr, 16));
-  }
-  static std::string dump_text(const std::string &d, int column, int row, int count) {
-    return d.substr(static_cast<size_t>(row) * 81 + static_cast<size_t>(column), static_cast<size_t>(count));
   }
   static std::string cell(const std::string &d, int k) {
     return dump_text(d, LIST_X + (k / ROWS) * CELL, LIST_Y + k % ROWS, CELL);
@@ -294,6 +290,17 @@ TEST_F(Selector, EnterReturnsAbsolutePathsAndEntersFolders) {
   }
 }
 
+TEST_F(Selector, RelativeStartDirectoryGivesAbsolutePaths) {
+  touch("ab.d64");
+  const std::string relative = std::filesystem::relative(folder(), cwd()).string();
+  ASSERT_NE(relative.front(), '/');
+  keys("ab.");
+  const char *r = fsel_select_file("Pick", relative.c_str(), nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(std::filesystem::weakly_canonical(r), std::filesystem::weakly_canonical(in_folder("ab.d64")));
+  EXPECT_EQ(r[0], '/');
+}
+
 TEST_F(Selector, ParentOfTheRootIsTheRoot) {
   keys("v.");
   dump_later("root");
@@ -340,16 +347,7 @@ std::vector<std::string> preview_names;
 std::string previewed;
 dir_listing *preview_listing(const char *file_name) {
   previewed = file_name;
-  dir_listing *listing = dirlist_new();
-  dir_entry *last = nullptr;
-  for (const std::string &n : preview_names) {
-    auto *e = static_cast<dir_entry *>(std::calloc(1, sizeof(dir_entry)));
-    std::snprintf(e->name, sizeof e->name, "%s", n.c_str());
-    e->prev = last;
-    (last ? last->next : listing->first) = e;
-    last = e;
-  }
-  return listing;
+  return made_listing(preview_names, -1);
 }
 
 TEST_F(Selector, SpacePreviewsAnImageAndReturnsTheProgram) {
