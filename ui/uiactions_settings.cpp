@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,10 @@ const char *ui_fsdevice_dir_item(int activated, int unit, int *, int *) {
   resource_value value{};
   const char *dir = resource_fetch(setting.c_str(), &value) == 0 && value.text ? value.text : "";
   if (activated) {
-    const int length = std::max(PATH_INPUT_LENGTH, 2 * static_cast<int>(std::string(dir).size()));
+    const size_t dir_length = std::strlen(dir);
+    const int length = std::max(PATH_INPUT_LENGTH, 2 * static_cast<int>(dir_length));
     std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
-    std::copy_n(dir, std::min(std::string(dir).size(), static_cast<size_t>(length)), buffer.begin());
+    std::copy_n(dir, dir_length, buffer.begin());
     if (tui_input("Insert path", "Path:", buffer.data(), length) == 0) {
       str_trim_spaces(buffer.data());
       fsdevice_change_dir(unit, buffer.data());

@@ -1,7 +1,8 @@
 // The menu tree in the whole program, driven by the script's `key` lines: a
 // toggle changes its setting and value column, the configuration is written
 // through the menu, a D64 is attached through the file selector and listed
-// by the C64, the about box, and a snapshot written and loaded.
+// by the C64, the about box, a snapshot written and loaded, the monitor,
+// quit and the hard reset.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -144,6 +145,7 @@ TEST_F(MenusProgram, ASnapshotWrittenAndLoadedThroughTheMenu) {
   press(201, SPACE);
   press(201, TAB);
   at(250, "type PRINT \"LATER\"\\n");
+  at(299, "screen " + dir_.file("later.txt"));
   press(300, ESC);
   keys(301, "fl");
   keys(301, "sn");
@@ -154,6 +156,7 @@ TEST_F(MenusProgram, ASnapshotWrittenAndLoadedThroughTheMenu) {
   EXPECT_NE(characters("written.txt").find("Snapshot saved successfully."), std::string::npos)
       << characters("written.txt");
   EXPECT_FALSE(read_file(dir_.file("snap.tsf")).empty());
+  EXPECT_NE(read_file(dir_.file("later.txt")).find("LATER"), std::string::npos);
   const std::string screen = read_file(dir_.file("screen.txt"));
   EXPECT_NE(screen.find("SAVED"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("LATER"), std::string::npos) << screen;
@@ -184,6 +187,25 @@ TEST_F(MenusProgram, QuitEndsTheProgram) {
   at(400, "quit 5");
   EXPECT_EQ(run(), 0) << read_file(dir_.file("stderr"));
   EXPECT_NE(characters("still.txt").find("| Quit "), std::string::npos) << "\"_Not really!\" goes back to the menu";
+}
+
+// "Reset?": "_Not Really!" goes back to the main menu; "Do a _Hard Reset"
+// starts the machine afresh, so what was printed before is gone.
+TEST_F(MenusProgram, TheHardResetEntryStartsTheMachineAfresh) {
+  at(150, "type PRINT \"BEFORE\"\\n");
+  at(199, "screen " + dir_.file("before.txt"));
+  press(200, ESC);
+  keys(201, "rn");
+  dump(201, "back.txt");
+  keys(201, "rh");
+  at(400, "screen " + dir_.file("screen.txt"));
+  at(400, "quit 0");
+  ASSERT_EQ(run(), 0) << read_file(dir_.file("stderr"));
+  EXPECT_NE(characters("back.txt").find("| Reset "), std::string::npos) << characters("back.txt");
+  EXPECT_NE(read_file(dir_.file("before.txt")).find("BEFORE"), std::string::npos);
+  const std::string screen = read_file(dir_.file("screen.txt"));
+  EXPECT_NE(screen.find("READY."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("BEFORE"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -220,4 +220,23 @@ TEST_F(MachineMenus, TheViewerStopsAtBothEnds) {
   EXPECT_EQ(bottom.find("two"), std::string::npos) << bottom;
 }
 
+// "_Directory:" of a unit edits its FSDevice<unit>Dir, blanks removed.
+TEST_F(MachineMenus, TheFileSystemDevicesDirectoryIsEdited) {
+  ASSERT_GE(resource_assign_string("FSDevice9Dir", "old"), 0);
+  type("od9d");
+  dump_later("input.txt");
+  press(END);
+  type(" x ");
+  press(ENTER);
+  dump_later("changed.txt");
+  press(TAB);
+  EXPECT_EQ(run_main(), 1);
+  resource_value value{};
+  ASSERT_EQ(resource_fetch("FSDevice9Dir", &value), 0);
+  EXPECT_STREQ(value.text, "old x");
+  EXPECT_NE(dumped("input.txt").find(". Insert path ."), std::string::npos) << dumped("input.txt");
+  EXPECT_NE(dumped("changed.txt").find("| Directory:" ), std::string::npos);
+  EXPECT_NE(dumped("changed.txt").find("old x |"), std::string::npos) << dumped("changed.txt");
+}
+
 }  // namespace
