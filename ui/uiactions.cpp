@@ -99,7 +99,6 @@ void choose_and_attach(const attach_kind &kind, int parameter, int *behaviour) {
       *behaviour = POPUP_CLOSE_ALL;
     std::free(program);
   } else if (path) {
-    current = kind.current(parameter);
     if ((!current || !ui_same_path(path, current)) && kind.attach(parameter, path) < 0)
       tui_error("%s", kind.attach_error);
   }
