@@ -1,6 +1,6 @@
 // Set-up and exit hook of the user interface: the text screen's geometry,
 // the sound core's error box and menu refresh, the drive core's LEDs and
-// track display, and the version line at exit.
+// track display, the menu tree, and the version line at exit.
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,10 +9,10 @@
 #include "ui/tui.h"
 #include "ui/ui.h"
 #include "ui/ui_refresh_menus.h"
+#include "ui/uiinfo.h"
+#include "ui/uimenu_tree.h"
 
 namespace {
-
-constexpr const char *TREL_HOME_PAGE = "https://trel.invalid/";
 
 // The sound core's failure message, shown as it is.
 void sound_error_box(const char *message) { ui_error_box("%s", message); }
@@ -36,6 +36,8 @@ int ui_finish_setup() {
       .set_led = ui_set_drive_led,
       .show_track = ui_show_drive_track,
   };
+  // The menu tree, built once; the settings its entries show are registered.
+  if (c64menu_setup() < 0) return -1;
   if (std::atexit(ui_exit_banner) != 0) return -1;
   return 0;
 }

@@ -55,16 +55,21 @@ TEST_F(MenuProgram, EscOpensTheMainMenuAndClosesIt) {
   ASSERT_EQ(menu.size(), 25u * 81 + 25u * 161);
   EXPECT_EQ(row(menu, 0).substr(0, 20), "TREL version 1.0a   ");
   EXPECT_EQ(row(menu, 0).substr(68), "C64 emulator");
-  // The empty main menu: a window of 4 x 2 in the middle, its shadow below
-  // and to the right, the desktop around it and the help line at the bottom.
-  EXPECT_EQ(row(menu, 11).substr(36, 8), "  +--+  ");
-  EXPECT_EQ(row(menu, 12).substr(36, 8), "  +--+  ");
-  EXPECT_EQ(attributes(menu, 11).substr(2 * 36, 16), "17177F7F7F7F1717");
-  EXPECT_EQ(attributes(menu, 12).substr(2 * 36, 16), "17177F7F7F7F0808");
-  EXPECT_EQ(attributes(menu, 13).substr(2 * 36, 16), "1717171708080808");
+  // The main menu: a window of 31 x 22 from (24, 1) with its first entry
+  // highlighted (the hot key in red), its shadow below and to the right, the
+  // desktop around it and the entry's help line at the bottom.
+  EXPECT_EQ(row(menu, 1).substr(22, 35), "  +-----------------------------+  ");
+  EXPECT_EQ(row(menu, 2).substr(24, 31), "| Attach Image...             |");
+  EXPECT_EQ(row(menu, 22).substr(22, 35), "  +-----------------------------+  ");
+  EXPECT_EQ(attributes(menu, 1).substr(2 * 22, 8), "17177F7F");
+  EXPECT_EQ(attributes(menu, 1).substr(2 * 53, 8), "7F7F1717");
+  EXPECT_EQ(attributes(menu, 2).substr(2 * 22, 12), "17177F303430");
+  EXPECT_EQ(attributes(menu, 2).substr(2 * 53, 8), "307F0808");
+  EXPECT_EQ(attributes(menu, 23).substr(2 * 24, 8), "17170808");
+  EXPECT_EQ(row(menu, 24).substr(0, 66), "Insert virtual disks, tapes or cartridges in the emulated machine ");
   std::string help_line;
   for (int i = 0; i < 80; i++) help_line += "70";
-  EXPECT_EQ(attributes(menu, 24), help_line) << "the empty help line";
+  EXPECT_EQ(attributes(menu, 24), help_line) << "the help line";
   const std::string screen = read_file(dir_.file("screen.txt"));
   EXPECT_NE(screen.find("PRINT 6*7"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" 42"), std::string::npos) << screen;
@@ -115,7 +120,7 @@ TEST_F(MenuProgram, TheMenuInTheWindow) {
   ASSERT_GE(shot.height, 400);
   auto same = [](rgb a, rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
   const rgb black{0, 0, 0}, grey{170, 170, 170}, white{255, 255, 255}, blue{0, 0, 170};
-  EXPECT_TRUE(same(shot.at(300, 100), blue)) << "the desktop";
+  EXPECT_TRUE(same(shot.at(620, 100), blue)) << "the desktop";
   // "T" of the version line, glyph 0x14 of the character ROM, black on light grey.
   const std::string chargen = read_file(dir_.file("C64/chargen"));
   ASSERT_GE(chargen.size(), 4096u);
@@ -127,16 +132,16 @@ TEST_F(MenuProgram, TheMenuInTheWindow) {
       if (!same(shot.at(x, line), (bits & (0x80 >> x)) ? black : grey)) wrong++;
   }
   EXPECT_EQ(wrong, 0) << "pixels of the T that differ from the character ROM";
-  // The menu window at cell (38, 11): the top-left corner's outer strokes
-  // (scan line 6 from pixel column 2, pixel column 2 from line 6 down) in
-  // white on light grey, and the shadow's cell (42, 13) black.
-  const int cx = 38 * 8, cy = 11 * 16;
+  // The main menu's window at cell (24, 1): the top-left corner's outer
+  // strokes (scan line 6 from pixel column 2, pixel column 2 from line 6 down)
+  // in white on light grey, and the shadow's cell (55, 12) black.
+  const int cx = 24 * 8, cy = 1 * 16;
   EXPECT_TRUE(same(shot.at(cx + 2, cy + 6), white));
   EXPECT_TRUE(same(shot.at(cx + 7, cy + 6), white));
   EXPECT_TRUE(same(shot.at(cx + 2, cy + 15), white));
   EXPECT_TRUE(same(shot.at(cx + 0, cy + 6), grey));
   EXPECT_TRUE(same(shot.at(cx + 3, cy + 3), grey));
-  EXPECT_TRUE(same(shot.at(42 * 8 + 3, 13 * 16 + 8), black));
+  EXPECT_TRUE(same(shot.at(55 * 8 + 3, 12 * 16 + 8), black));
   // Back in graphics: the 320 x 200 mode's window shows the C64's border again.
   image after;
   ASSERT_TRUE(window_shot::read_xwd(dir_.file("after.xwd"), &after));
