@@ -7,6 +7,7 @@
 #include "core/interrupt.h"
 #include "drive/drive.h"
 #include "drive/drivecpu.h"
+#include "drive/g64.h"
 #include "drive/driverom.h"
 #include "media/serial_bus.h"
 #include "media/vdrive.h"
@@ -164,7 +165,10 @@ log_handle drive_core_log() {
   return core_log;
 }
 
-void drive_link_machine(const drive_machine_links &links) { machine = links; }
+void drive_link_machine(const drive_machine_links &links) {
+  machine = links;
+  drive_g64_install_hooks();
+}
 
 int drive_core_is_ready() { return core_ready ? 1 : 0; }
 

@@ -1,8 +1,7 @@
-// The drive snapshot module and the GCR sectors of G64 images: neither exists
-// yet. A snapshot holding drive state is refused, since this build cannot
-// restore it, and one cannot be written while a hardware-level drive runs,
-// since it would lack that drive's state; without GCR track data no sector of
-// a G64 image can be read or written (said once).
+// The drive snapshot module does not exist yet. A snapshot holding drive
+// state is refused, since this build cannot restore it, and one cannot be
+// written while a hardware-level drive runs, since it would lack that
+// drive's state.
 #include "core/snapshot.h"
 #include "drive/drive.h"
 
@@ -20,20 +19,3 @@ int drive_snapshot_load(snap_file *file) {
   log_err(LOG_MAIN, "Snapshot holds hardware-level drive state, which this build cannot restore.");
   return -1;
 }
-
-namespace {
-
-bool gcr_refusal_said = false;
-
-int gcr_sector_refused() {
-  if (!gcr_refusal_said) {
-    gcr_refusal_said = true;
-    log_err(LOG_MAIN, "GCR images are not emulated yet.");
-  }
-  return -1;
-}
-
-}  // namespace
-
-int drive_sector_from_gcr(int, int, uint8_t *, int) { return gcr_sector_refused(); }
-int drive_sector_to_gcr(int, int, const uint8_t *, int) { return gcr_sector_refused(); }
