@@ -9,6 +9,7 @@
 #include "drive/drivecpu.h"
 #include "drive/g64.h"
 #include "drive/driverom.h"
+#include "drive/rotation.h"
 #include "media/serial_bus.h"
 #include "media/vdrive.h"
 
@@ -61,14 +62,6 @@ drive_machine_links machine = {};
 uint32_t spare_clocks[DRIVE_COUNT] = {0, 0};
 
 constexpr uint32_t FACTOR_ONE = 1u << 16;  // 16.16 fixed point
-constexpr int HALF_TRACK_FLOOR = 2;
-
-// Tracks 1-42 of a 1541 and their zone's track size: tracks up to `last` have `size` bytes.
-struct zone_row {
-  int last_track;
-  int size;
-};
-constexpr zone_row zones_1541[] = {{17, 7692}, {24, 7142}, {30, 6666}, {42, 6250}};
 
 int drive_of_unit(int unit) {
   const int drive = unit - DRIVE_FIRST_UNIT;
@@ -105,30 +98,6 @@ void announce_leds() {
   if (drive_indicators.enable_leds) drive_indicators.enable_leds(enabled_mask(), led_colours);
 }
 
-// A 1581 has no limit of its own; the track slots set one for every model.
-int highest_half_track(int type) {
-  if (type == DRIVE_TYPE_1571 || type == DRIVE_TYPE_1581) return 2 * DRIVE_GCR_TRACKS;
-  return 84;
-}
-
-void place_head(int drive, int half_track) {
-  drive_unit &unit = drive_units[drive];
-  const int highest = highest_half_track(drive_contexts[drive].type);
-  int h = half_track;
-  if (h > highest) h = highest;
-  if (h < HALF_TRACK_FLOOR) h = HALF_TRACK_FLOOR;
-  unit.half_track = h;
-  unit.track_data = unit.gcr_data[h / 2 - 1];
-  unit.head_offset = 0;
-  unit.track_size = unit.track_sizes[h / 2 - 1];
-}
-
-void size_tracks_1541(drive_unit &unit) {
-  int track = 1;
-  for (const zone_row &z : zones_1541)
-    for (; track <= z.last_track; track++) unit.track_sizes[track - 1] = z.size;
-}
-
 void start_record(int drive) {
   drive_unit &unit = drive_units[drive];
   drive_context &ctx = drive_contexts[drive];
@@ -149,9 +118,17 @@ void start_record(int drive) {
   unit.gcr_present = 0;
   unit.read_only = 0;
   unit.rot_table = unit.rot_tables[0];
-  size_tracks_1541(unit);
-  place_head(drive, DRIVE_START_HALF_TRACK);
+  // Tracks 43-70 are sized too: a 1571 may turn side 1 before any disk is in.
+  drive_size_tracks_default(&unit);
+  drive_place_head(DRIVE_START_HALF_TRACK, &unit);
   led_colours[drive] = 0;
+}
+
+// An insertion whose disk cannot be read: the disk-image layer refuses the
+// attachment, so the drive must not keep the image either.
+int insertion_failed(drive_unit &unit) {
+  unit.image = nullptr;
+  return -1;
 }
 
 void run_cpu(int drive, uint32_t clock) {
@@ -204,6 +181,10 @@ int drive_init_units(uint32_t pal_cycles_per_second, uint32_t ntsc_cycles_per_se
                            reinterpret_cast<void *>(static_cast<intptr_t>(d)));
   for (int d = 0; d < DRIVE_COUNT; d++) start_record(d);
   for (int d = 0; d < DRIVE_COUNT; d++) drive_patch_rom_traps(d);
+  for (int d = 0; d < DRIVE_COUNT; d++) {
+    drive_restart_rotation(DRIVE_ROT_1MHZ, d);
+    drivecpu_boards[d].spin_disk = drive_spin_disk_context;
+  }
   for (int d = 0; d < DRIVE_COUNT; d++)
     if (drive_cpus[d].switch_type) drive_cpus[d].switch_type(drive_contexts[d].type);
   drive_rebuild_sync_from_setting();
@@ -263,9 +244,9 @@ int drive_change_type(int type, int drive) {
   if (core_ready && !drive_rom_loaded(type)) return -1;
   drive_unit &unit = drive_units[drive];
   drive_context &ctx = drive_contexts[drive];
+  if (ctx.byte_ready_bits == DRIVE_BYTE_READY_ACTIVE) drive_spin_disk(&unit);
   ctx.clk_mult = type == DRIVE_TYPE_1581 ? 2 : 1;
-  unit.rot_frac = 0;
-  unit.bit_count = 0;
+  drive_restart_rotation(DRIVE_ROT_1MHZ, drive);
   ctx.type = type;
   unit.side = 0;
   drive_install_rom(drive);
@@ -311,6 +292,7 @@ void drive_deactivate(int drive) {
     if (!drive_true_emulation) bus_traps_install();
     if (drive_cpus[drive].on_disable) drive_cpus[drive].on_disable();
     if (machine.release_bus_outputs) machine.release_bus_outputs(drive);
+    drive_flush_track(drive);
   }
   force_indicator_resend();
   announce_leds();
@@ -327,8 +309,19 @@ int drive_insert_image(virtual_drive *image) {
   unit.attach_clk = clock_of(unit);
   if (unit.detach_clk != 0) unit.reattach_clk = clock_of(unit);
   unit.extend_ask = 1;
-  // GCR tracks are built from the image by the disk mechanics, which this
-  // core does not have yet: the drive sees no disk.
+  // 1581 disks are not held as GCR: the job trap reads the image.
+  if (image->drive_type == DRIVE_IMAGE_1581) return 0;
+  if (!image->is_gcr) {
+    if (drive_fetch_disk_id(drive) < 0) return insertion_failed(unit);
+    drive_build_gcr_from_image(drive);
+  } else if (drive_disk_hooks.read_g64_tracks == nullptr) {
+    // Without the G64 reader the drive sees no disk; the image still serves
+    // the virtual drive.
+    return 0;
+  } else if (drive_disk_hooks.read_g64_tracks(drive) < 0) {
+    return insertion_failed(unit);
+  }
+  unit.gcr_present = 1;
   return 0;
 }
 
@@ -340,8 +333,10 @@ int drive_remove_image(virtual_drive *image) {
     log_err(core_log, "Whaaat?  Attempt for bogus drive detachment!");
     return -1;
   }
-  if (image->drive_type == DRIVE_IMAGE_1541 || image->drive_type == DRIVE_IMAGE_1571)
+  if (image->drive_type == DRIVE_IMAGE_1541 || image->drive_type == DRIVE_IMAGE_1571) {
+    drive_flush_track(drive);
     std::memset(unit.gcr_data, 0, sizeof unit.gcr_data);
+  }
   unit.detach_clk = clock_of(unit);
   unit.image = nullptr;
   unit.gcr_present = 0;
@@ -375,9 +370,8 @@ void drive_rebuild_sync_from_setting() {
 
 void drive_select_2mhz(int mode, int drive) {
   if (!core_ready) return;
-  drive_unit &unit = drive_units[drive];
-  unit.rot_frac = 0;
-  unit.bit_count = 0;
+  if (drive_contexts[drive].byte_ready_bits == DRIVE_BYTE_READY_ACTIVE) drive_spin_disk(&drive_units[drive]);
+  drive_restart_rotation(mode ? DRIVE_ROT_2MHZ : DRIVE_ROT_1MHZ, drive);
   drive_contexts[drive].clk_mult = mode ? 2 : 1;
   drive_rebuild_sync_from_setting();
 }
@@ -410,6 +404,7 @@ void drive_clk_overflow_callback(uint32_t amount, void *data) {
     return;
   }
   drive_unit &unit = drive_units[drive];
+  if (drive_contexts[drive].byte_ready_bits == DRIVE_BYTE_READY_ACTIVE) drive_spin_disk(&unit);
   unit.rot_last_clk -= amount;
   for (uint32_t *stamp : {&unit.attach_clk, &unit.detach_clk, &unit.reattach_clk})
     if (*stamp != 0) *stamp -= amount;
