@@ -198,4 +198,29 @@ TEST_F(G64Test, SpeedZonesAreNotRewritten) {
   EXPECT_EQ(get32(file, G64_TRACK_TABLE + 4 * 70 + 8 * 3), 0u);
 }
 
+// Insertion loads the tracks whatever the drive's model (the virtual drive
+// reads its sectors from them); only a model that takes the image holds it
+// as its disk. A file that cannot be loaded refuses the insertion.
+TEST_F(G64Test, InsertionLoadsTheTracksForEveryModel) {
+  const std::vector<track> tracks = numbered_tracks(35);
+  struct Case {
+    int type, present;
+  } cases[] = {{DRIVE_TYPE_NONE, 0}, {DRIVE_TYPE_1541, 1}, {DRIVE_TYPE_1581, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.type);
+    bind(g64_file(tracks, 70));
+    drive_units[D].gcr_present = 0;
+    drive_contexts[D].type = c.type;
+    ASSERT_EQ(drive_insert_image(image_.get()), 0);
+    EXPECT_EQ(slot(7), tracks[6].bytes);
+    EXPECT_EQ(drive_units[D].gcr_present, c.present);
+    EXPECT_EQ(drive_units[D].image, image_.get());
+  }
+  std::vector<track> bad = tracks;
+  bad[0].bytes.resize(4000);
+  bind(g64_file(bad, 70));
+  EXPECT_EQ(drive_insert_image(image_.get()), -1);
+  EXPECT_EQ(drive_units[D].image, nullptr);
+}
+
 }  // namespace
