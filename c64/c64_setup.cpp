@@ -19,6 +19,7 @@
 #include "media/serial_bus.h"
 #include "media/tape.h"
 #include "monitor/mon.h"
+#include "monitor/mon_core.h"
 #include "platform/keyboard_c64.h"
 #include "platform/mouse.h"
 #include "platform/pacer.h"
@@ -91,18 +92,31 @@ void wire_machine() {
   vicii_link_memory(links);
 }
 
-// The main CPU's link for the monitor: its registers and the memory unit.
-const monitor_cpu_link maincpu_monitor_link = {
+// The main CPU's link for the monitor: its registers and the memory unit. The
+// monitor's bank command changes its bank.
+monitor_cpu_link maincpu_monitor_link = {
     .registers = &maincpu_registers,
     .int_lines = &maincpu_int_lines,
-    .clk = &maincpu_clock,
-    .bank_list = c64mem_monitor_bank_names,
-    .bank_from_name = c64mem_monitor_bank_number,
-    .bank_number = 0,
+    .clock = &maincpu_clock,
+    .bank = 0,
+    .bank_names = c64mem_monitor_bank_names,
+    .bank_number = c64mem_monitor_bank_number,
     .read = c64mem_monitor_read,
     .read_quiet = c64mem_monitor_read_quiet,
     .store = c64mem_monitor_store,
     .set_watch_mode = c64mem_set_watch_mode,
+    .pc_changed = nullptr,
+};
+
+// The CPU loops' calls into the monitor, the same for every CPU.
+const cpu_monitor_calls monitor_protocol = {
+    .set_caller_space = mon_set_caller_space,
+    .take_reg_change = mon_take_reg_change,
+    .space_mode = mon_space_mode,
+    .match_checkpoints = mon_match_break_list,
+    .enter = mon_enter,
+    .step_tick = mon_step_tick,
+    .handle_watch_hits = mon_handle_watch_hits,
 };
 
 // The hardware-level drives as the serial bus, the parallel cable and the
@@ -188,6 +202,8 @@ int c64_setup_machine() {
   cia2_setup();
   if (keyboard_c64_setup() < 0) return -1;
   mon_setup(&maincpu_monitor_link, drivecpu0_monitor_link(), drivecpu1_monitor_link());
+  maincpu_monitor = monitor_protocol;
+  drivecpu_monitor = monitor_protocol;
   pacer_setup(C64_FRAMES_PER_SECOND, C64_PAL_CYCLES_PER_SECOND, c64_frame_hook);
   sound_setup(C64_PAL_CYCLES_PER_SECOND, C64_CYCLES_PER_FRAME);
   keybuf_setup(keyboard_buffer);

@@ -14,6 +14,7 @@
 #include "core/alarm.h"
 #include "core/byte_handler.h"
 #include "core/clkguard.h"
+#include "core/cpu_monitor.h"
 #include "core/cpu_registers.h"
 #include "core/interrupt.h"
 
@@ -59,15 +60,7 @@ extern maincpu_board_calls maincpu_board;
 
 // The monitor's side of the loop's MONITOR request and of the JAM answer 2, for
 // memory space 1 (the computer). The monitor fills these in; empty slots are skipped.
-struct maincpu_monitor_calls {
-  void (*set_caller_space)(int space);  // mon_caller_space = space
-  int (*take_reg_change)(int space);    // non-zero: the monitor changed the registers
-  uint32_t (*space_mode)(int space);    // mon_space_mode: bit 0 checkpoints, 1 watch, 2 step
-  int (*match_checkpoints)(int space, uint32_t pc);  // with the space's break list; non-zero: stop
-  void (*enter)(uint32_t pc);                        // mon_enter
-  void (*step_tick)(uint32_t pc);                    // mon_step_tick
-  void (*handle_watch_hits)(uint32_t pc);            // mon_handle_watch_hits
-};
+using maincpu_monitor_calls = cpu_monitor_calls;
 extern maincpu_monitor_calls maincpu_monitor;
 
 // Start-up's entry: never returns. A non-zero start address replaces the RESET

@@ -159,21 +159,31 @@ void jam(cpu_registers *r) {
   }
 }
 
+// The monitor's mode word of the computer: bit 0 break and trace points,
+// bit 1 watchpoints, bit 2 stepping.
+constexpr uint32_t MONITOR_MODE_BREAK = 0x01;
+constexpr uint32_t MONITOR_MODE_WATCH = 0x02;
+constexpr uint32_t MONITOR_MODE_STEP = 0x04;
+constexpr int MONITOR_SPACE = 1;
+
+// The mode word is read again before the step and the watch checks: a step
+// command given at a breakpoint of this pass is counted from this instruction.
 void monitor_check(cpu_registers &r) {
   const maincpu_monitor_calls &m = maincpu_monitor;
-  if (m.set_caller_space) m.set_caller_space(1);
-  if (m.take_reg_change && m.take_reg_change(1)) import_registers(r);
-  uint32_t mode = m.space_mode ? m.space_mode(1) : 0;
-  if (mode != 0) export_registers(r);
-  if ((mode & 0x01) && m.match_checkpoints && m.match_checkpoints(1, r.pc & 0xFFFF)) {
+  auto mode = [&m] { return m.space_mode ? m.space_mode(MONITOR_SPACE) : 0; };
+  if (m.set_caller_space) m.set_caller_space(MONITOR_SPACE);
+  if (m.take_reg_change && m.take_reg_change(MONITOR_SPACE)) import_registers(r);
+  if (mode() != 0) export_registers(r);
+  if ((mode() & MONITOR_MODE_BREAK) && m.match_checkpoints &&
+      m.match_checkpoints(MONITOR_SPACE, r.pc & 0xFFFF)) {
     if (m.enter) m.enter(r.pc & 0xFFFF);
     import_registers(r);
   }
-  if ((mode & 0x04) && m.step_tick) {
+  if ((mode() & MONITOR_MODE_STEP) && m.step_tick) {
     m.step_tick(r.pc & 0xFFFF);
     import_registers(r);
   }
-  if ((mode & 0x02) && m.handle_watch_hits) {
+  if ((mode() & MONITOR_MODE_WATCH) && m.handle_watch_hits) {
     m.handle_watch_hits(r.pc & 0xFFFF);
     import_registers(r);
   }

@@ -244,7 +244,7 @@ int drive_change_type(int type, int drive) {
   if (core_ready && !drive_rom_loaded(type)) return -1;
   drive_unit &unit = drive_units[drive];
   drive_context &ctx = drive_contexts[drive];
-  if (ctx.byte_ready_bits == DRIVE_BYTE_READY_ACTIVE) drive_spin_disk(&unit);
+  drive_spin_disk_if_turning(&unit);
   ctx.clk_mult = type == DRIVE_TYPE_1581 ? 2 : 1;
   drive_restart_rotation(DRIVE_ROT_1MHZ, drive);
   ctx.type = type;
@@ -371,7 +371,7 @@ void drive_rebuild_sync_from_setting() {
 
 void drive_select_2mhz(int mode, int drive) {
   if (!core_ready) return;
-  if (drive_contexts[drive].byte_ready_bits == DRIVE_BYTE_READY_ACTIVE) drive_spin_disk(&drive_units[drive]);
+  drive_spin_disk_if_turning(&drive_units[drive]);
   drive_restart_rotation(mode ? DRIVE_ROT_2MHZ : DRIVE_ROT_1MHZ, drive);
   drive_contexts[drive].clk_mult = mode ? 2 : 1;
   drive_rebuild_sync_from_setting();
@@ -405,7 +405,7 @@ void drive_clk_overflow_callback(uint32_t amount, void *data) {
     return;
   }
   drive_unit &unit = drive_units[drive];
-  if (drive_contexts[drive].byte_ready_bits == DRIVE_BYTE_READY_ACTIVE) drive_spin_disk(&unit);
+  drive_spin_disk_if_turning(&unit);
   unit.rot_last_clk -= amount;
   for (uint32_t *stamp : {&unit.attach_clk, &unit.detach_clk, &unit.reattach_clk})
     if (*stamp != 0) *stamp -= amount;

@@ -26,6 +26,7 @@
 #include "core/alarm.h"
 #include "core/byte_handler.h"
 #include "core/clkguard.h"
+#include "core/cpu_monitor.h"
 #include "core/cpu_registers.h"
 #include "core/interrupt.h"
 #include "drive/drive_context.h"
@@ -117,15 +118,7 @@ extern drivecpu_machine_calls drivecpu_machine;
 // The monitor's side of a drive's MONITOR request and of the JAM answer 2
 // (memory space 2 for unit 8, 3 for unit 9). Filled in by the monitor; empty
 // slots are skipped.
-struct drivecpu_monitor_calls {
-  void (*set_caller_space)(int space);
-  int (*take_reg_change)(int space);
-  uint32_t (*space_mode)(int space);  // bit 0 checkpoints, 1 watchpoints, 2 stepping
-  int (*match_checkpoints)(int space, uint32_t pc);
-  void (*enter)(uint32_t pc);
-  void (*step_tick)(uint32_t pc);
-  void (*handle_watch_hits)(uint32_t pc);
-};
+using drivecpu_monitor_calls = cpu_monitor_calls;
 extern drivecpu_monitor_calls drivecpu_monitor;
 
 // Monitor memory space of a drive: 2 ("Disk8") for drive 0, 3 ("Disk9") for drive 1.
@@ -164,7 +157,7 @@ constexpr int drivecpu_monitor_space(int drive) { return drive + 2; }
   uint8_t prefix##_monitor_read(int bank, uint32_t addr);                   \
   uint8_t prefix##_monitor_read_quiet(int bank, uint32_t addr);             \
   void prefix##_monitor_store(int bank, uint32_t addr, uint8_t value);      \
-  const monitor_cpu_link *prefix##_monitor_link();
+  monitor_cpu_link *prefix##_monitor_link();
 
 DRIVECPU_DECLARE_OPERATIONS(drivecpu0)
 DRIVECPU_DECLARE_OPERATIONS(drivecpu1)

@@ -6,27 +6,29 @@
 
 namespace {
 
-const monitor_cpu_link links[DRIVE_COUNT] = {
+monitor_cpu_link links[DRIVE_COUNT] = {
     {.registers = &drivecpu_states[0].registers,
      .int_lines = &drivecpu_states[0].int_lines,
-     .clk = &drivecpu_clock[0],
-     .bank_list = nullptr,
-     .bank_from_name = nullptr,
-     .bank_number = 0,
+     .clock = &drivecpu_clock[0],
+     .bank = 0,
+     .bank_names = nullptr,
+     .bank_number = nullptr,
      .read = drivecpu0_monitor_read,
      .read_quiet = drivecpu0_monitor_read_quiet,
      .store = drivecpu0_monitor_store,
-     .set_watch_mode = drivecpu0_set_watch_mode},
+     .set_watch_mode = drivecpu0_set_watch_mode,
+     .pc_changed = drivecpu0_update_pc_bank},
     {.registers = &drivecpu_states[1].registers,
      .int_lines = &drivecpu_states[1].int_lines,
-     .clk = &drivecpu_clock[1],
-     .bank_list = nullptr,
-     .bank_from_name = nullptr,
-     .bank_number = 0,
+     .clock = &drivecpu_clock[1],
+     .bank = 0,
+     .bank_names = nullptr,
+     .bank_number = nullptr,
      .read = drivecpu1_monitor_read,
      .read_quiet = drivecpu1_monitor_read_quiet,
      .store = drivecpu1_monitor_store,
-     .set_watch_mode = drivecpu1_set_watch_mode},
+     .set_watch_mode = drivecpu1_set_watch_mode,
+     .pc_changed = drivecpu1_update_pc_bank},
 };
 
 }  // namespace
@@ -38,5 +40,5 @@ uint8_t drivecpu1_monitor_read_quiet(int, uint32_t addr) { return drivecpu1_mem_
 void drivecpu0_monitor_store(int, uint32_t addr, uint8_t value) { drivecpu0_mem_store(addr, value); }
 void drivecpu1_monitor_store(int, uint32_t addr, uint8_t value) { drivecpu1_mem_store(addr, value); }
 
-const monitor_cpu_link *drivecpu0_monitor_link() { return &links[0]; }
-const monitor_cpu_link *drivecpu1_monitor_link() { return &links[1]; }
+monitor_cpu_link *drivecpu0_monitor_link() { return &links[0]; }
+monitor_cpu_link *drivecpu1_monitor_link() { return &links[1]; }

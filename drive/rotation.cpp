@@ -173,6 +173,10 @@ void drive_spin_disk_context(drive_context *context) {
   drive_spin_disk(&drive_units[context == &drive_contexts[1] ? 1 : 0]);
 }
 
+void drive_spin_disk_if_turning(drive_unit *unit) {
+  if (context_of(*unit).byte_ready_bits == DRIVE_BYTE_READY_ACTIVE) drive_spin_disk(unit);
+}
+
 int drive_detect_sync(const drive_unit *u) {
   const drive_unit &unit = *u;
   const int32_t size = unit.track_size;
@@ -189,7 +193,7 @@ int drive_detect_sync(const drive_unit *u) {
 
 int drive_read_head_status(drive_unit *u) {
   drive_unit &unit = *u;
-  if (context_of(unit).byte_ready_bits == DRIVE_BYTE_READY_ACTIVE) drive_spin_disk(&unit);
+  drive_spin_disk_if_turning(&unit);
   const int sync = drive_detect_sync(&unit);
   return sync | write_sense(unit);
 }
@@ -224,7 +228,7 @@ void drive_step_head(int steps, int drive) {
 
 void drive_select_side(int side, int drive) {
   drive_unit &unit = drive_units[drive];
-  if (drive_contexts[drive].byte_ready_bits == DRIVE_BYTE_READY_ACTIVE) drive_spin_disk(&unit);
+  drive_spin_disk_if_turning(&unit);
   drive_flush_track(drive);
   unit.side = side != 0 ? 1 : 0;
   int h = unit.half_track;

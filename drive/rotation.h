@@ -5,7 +5,8 @@
 // into it sector by sector. All state lives in the drive's drive_unit.
 //
 // rotation.cpp:       drive_disk_hooks, drive_build_rotation_tables, drive_restart_rotation,
-//                     drive_spin_disk, drive_spin_disk_context, drive_detect_sync,
+//                     drive_spin_disk, drive_spin_disk_context, drive_spin_disk_if_turning,
+//                     drive_detect_sync,
 //                     drive_read_head_status, drive_apply_via2_pcr, drive_place_head,
 //                     drive_step_head, drive_select_side, drive_unit_index
 // drive_gcrtrack.cpp: drive_zone_track_size, drive_track_zone_1541, drive_track_zone_1571,
@@ -65,6 +66,9 @@ void drive_restart_rotation(int mode, int drive);
 void drive_spin_disk(drive_unit *unit);
 // drivecpu_boards[d].spin_disk: drive_spin_disk of the context's drive.
 void drive_spin_disk_context(drive_context *context);
+// drive_spin_disk while the disk turns (motor on and byte-ready output
+// enabled); a stopped disk stays where it is.
+void drive_spin_disk_if_turning(drive_unit *unit);
 // DRIVE_SYNC_FOUND (0) when a SYNC is under the head, else DRIVE_NO_SYNC.
 int drive_detect_sync(const drive_unit *unit);
 // Port B input bits of the disk-controller VIA: SYNC (bit 7) and write sense (bit 4).

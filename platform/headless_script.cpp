@@ -144,16 +144,18 @@ void sort_lines() {
   sorted = true;
 }
 
+void run_line() {
+  // Copy: a command may end the program or change the script.
+  script_line line = script()[next_line++];
+  const int result = line.command->run(line.args.c_str());
+  if (result < 0) script_fail(line.line_num, "command failed");
+  if (result == SCRIPT_COMMAND_PENDING) pending_line_num = line.line_num;
+}
+
 void run_due_lines() {
   if (!sorted) sort_lines();
   std::vector<script_line> &s = script();
-  while (pending_line_num == 0 && next_line < s.size() && s[next_line].frame <= due_frame) {
-    // Copy: a command may end the program or change the script.
-    script_line line = s[next_line++];
-    const int result = line.command->run(line.args.c_str());
-    if (result < 0) script_fail(line.line_num, "command failed");
-    if (result == SCRIPT_COMMAND_PENDING) pending_line_num = line.line_num;
-  }
+  while (pending_line_num == 0 && next_line < s.size() && s[next_line].frame <= due_frame) run_line();
 }
 
 }  // namespace
@@ -161,6 +163,14 @@ void run_due_lines() {
 void headless_script_run_frame(uint64_t frame) {
   due_frame = frame;
   run_due_lines();
+}
+
+int headless_script_run_next() {
+  if (!sorted) sort_lines();
+  if (pending_line_num != 0) return -1;
+  if (next_line >= script().size()) return 0;
+  run_line();
+  return 1;
 }
 
 void headless_script_command_done(int result) {

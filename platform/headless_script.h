@@ -5,8 +5,9 @@
 // program with exit code 2.
 //
 // headless_script.cpp:  headless_script_load, headless_script_parse_line,
-//                       headless_script_run_frame, headless_script_command_done,
-//                       headless_script_clear, headless_script_line_count
+//                       headless_script_run_frame, headless_script_run_next,
+//                       headless_script_command_done, headless_script_clear,
+//                       headless_script_line_count
 // script_commands.cpp:  script_commands (the command table)
 // pacer_script.cpp:     script_pacer_commands (the frame pacer's `speed`)
 #pragma once
@@ -39,6 +40,11 @@ int headless_script_parse_line(const char *line, int line_num, const char **erro
 // Carries out the commands of that frame, in the order of the file. After a
 // pending command the following lines wait until it is done.
 void headless_script_run_frame(uint64_t frame);
+// Carries out the next line not yet run, whatever its frame (the text screen
+// asks for keys while no frames pass): 1 when a line ran, 0 when none is left,
+// -1 when a pending command holds the rest back (the machine finishes it only
+// once the emulation runs again).
+int headless_script_run_next();
 // The pending command finished: 0 done (the lines after it that are due run
 // now), negative failed (the program ends with SCRIPT_ERROR_EXIT).
 void headless_script_command_done(int result);

@@ -10,12 +10,16 @@
 #include "core/resources.h"
 #include "media/fliplist.h"
 #include "platform/keyboard_c64.h"
+#include "ui/ui.h"
 
 namespace {
 
 keyboard_queued queue[KEYBOARD_QUEUE_SIZE];
 std::atomic<int> queue_count{0};
 void (*special_key_callback)() = nullptr;
+
+// The menu opens at the next instruction boundary, through the CPU's trap.
+void run_menu(int32_t hotkey) { ui_request_menu(hotkey); }
 
 void run_reset(int32_t) { maincpu_int_lines.pending |= PENDING_RESET; }
 
@@ -49,7 +53,7 @@ struct command_row {
 };
 
 command_row commands[] = {
-    {KBD_CMD_MENU, nullptr, "The menu", false},
+    {KBD_CMD_MENU, run_menu, nullptr, false},
     {KBD_CMD_RESET, run_reset, nullptr, false},
     {KBD_CMD_HARD_RESET, run_hard_reset, nullptr, false},
     {KBD_CMD_RESTORE_PRESS, run_restore_press, nullptr, false},

@@ -17,6 +17,7 @@
 #include "platform/joystick.h"
 #include "platform/keyboard_c64.h"
 #include "sound/sound.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -161,7 +162,10 @@ void pump_keyboard_buffer() {
 // The PC joysticks.
 void poll_joysticks() { joy_poll(); }
 // The warp LED from WarpMode, and the LEDs to the keyboard when changed.
-void update_keyboard_leds() {}
+void update_keyboard_leds() {
+  ui_set_warp_led(pacer_warp_mode);
+  ui_send_leds();
+}
 
 }  // namespace
 

@@ -1,12 +1,15 @@
 // The commands of the headless script, one row each: quit, saveconfig and the
 // machine's commands (screen, ram, frame, type, key, joy, snapshot, loadsnapshot,
-// tape).
+// tape, monitor) and the text screen's dump (text).
 #include <cstdlib>
 #include <cstring>
 
+#include "c64/maincpu.h"
 #include "core/config_file.h"
 #include "media/datasette.h"
+#include "monitor/mon_core.h"
 #include "platform/headless_script.h"
+#include "platform/video.h"
 #include "vicii/vicii_draw.h"
 #include "platform/script_machine.h"
 
@@ -64,6 +67,24 @@ int tape_run(const char *args) {
   return 0;
 }
 
+// Inside the main CPU's trap, as the menu's monitor entry opens it: the
+// monitor for the computer at its program counter, its console the standard
+// input and output. The script goes on when the monitor is closed.
+void monitor_trap(uint16_t pc, void *) {
+  mon_state.caller_space = MON_SPACE_COMPUTER;
+  mon_enter(pc);
+  headless_script_command_done(0);
+}
+
+// Opens the monitor at the next instruction boundary.
+int monitor_run(const char *) {
+  if (interrupt_request_trap(&maincpu_int_lines, monitor_trap, nullptr) < 0) return -1;
+  return SCRIPT_COMMAND_PENDING;
+}
+
+// Writes the text screen of the menus and dialogs as it is now.
+int text_run(const char *args) { return script_file_replace(args, video_text_write_dump, nullptr); }
+
 }  // namespace
 
 const script_command script_commands[] = {
@@ -78,5 +99,7 @@ const script_command script_commands[] = {
     {"snapshot", script_file_check, script_snapshot_run},
     {"loadsnapshot", script_file_check, script_loadsnapshot_run},
     {"tape", tape_check, tape_run},
+    {"monitor", no_args_check, monitor_run},
+    {"text", script_file_check, text_run},
     {nullptr, nullptr, nullptr},
 };

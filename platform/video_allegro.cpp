@@ -4,7 +4,8 @@
 // memory bitmap of Allegro's own, since the frame buffer is ours. A 320 x 200
 // window has a band around the picture in the overscan colour, as the border
 // of a VGA screen in that mode shows it. Text mode is a 640 x 400 window of
-// 80 x 25 cells in the 16 text colours.
+// 80 x 25 cells in the 16 text colours, each drawn with the text screen's
+// 8 x 16 font.
 #define ALLEGRO_NO_COMPATIBILITY
 #include <allegro.h>
 
@@ -19,6 +20,7 @@ namespace {
 log_handle video_log = LOG_NONE;
 BITMAP *staging = nullptr;    // 8-bit copy of the part of the frame being output
 BITMAP *pages[2] = {nullptr, nullptr};
+BITMAP *text_page = nullptr;  // the text screen drawn here, then copied whole
 bool started = false;
 volatile int close_requested = 0;
 
@@ -59,6 +61,8 @@ void shutdown_hook() {
   free_pages();
   if (staging) destroy_bitmap(staging);
   staging = nullptr;
+  if (text_page) destroy_bitmap(text_page);
+  text_page = nullptr;
   started = false;
   video_display_install(nullptr);
   allegro_exit();
@@ -180,16 +184,30 @@ int set_text_mode() {
   return 0;
 }
 
-// Each cell's background; the glyphs come with the text screen layer's fonts.
+// Each cell's glyph from the font the text screen layer set (backgrounds
+// only without one), foreground on background, and the cursor over the scan
+// lines it covers, drawn off screen and copied in one blit.
 void draw_text(const video_text_cell *cells) {
   if (!has_screen() || !text_shown) return;
+  constexpr int width = VIDEO_TEXT_COLUMNS * VIDEO_GLYPH_WIDTH, height = VIDEO_TEXT_ROWS * VIDEO_GLYPH_HEIGHT;
+  if (!text_page) text_page = create_bitmap_ex(8, width, height);
+  if (!text_page) return;
+  const uint8_t *glyphs = video_text_font();
+  const video_text_cursor_state cursor = video_text_cursor();
   for (int row = 0; row < VIDEO_TEXT_ROWS; row++) {
     for (int column = 0; column < VIDEO_TEXT_COLUMNS; column++) {
       const video_text_cell &c = cells[row * VIDEO_TEXT_COLUMNS + column];
-      const int x = column * VIDEO_GLYPH_WIDTH, y = row * VIDEO_GLYPH_HEIGHT;
-      rectfill(screen, x, y, x + VIDEO_GLYPH_WIDTH - 1, y + VIDEO_GLYPH_HEIGHT - 1, c.attribute >> 4);
+      const uint8_t fg = c.attribute & 0x0F, bg = (c.attribute >> 4) & 0x07;
+      const bool at_cursor = column == cursor.column && row == cursor.row;
+      for (int line = 0; line < VIDEO_GLYPH_HEIGHT; line++) {
+        uint8_t bits = glyphs ? glyphs[c.character * VIDEO_GLYPH_HEIGHT + line] : 0;
+        if (at_cursor && line >= cursor.first_line && line <= cursor.last_line) bits = 0xFF;
+        uint8_t *out = text_page->line[row * VIDEO_GLYPH_HEIGHT + line] + column * VIDEO_GLYPH_WIDTH;
+        for (int x = 0; x < VIDEO_GLYPH_WIDTH; x++) out[x] = (bits & (0x80 >> x)) ? fg : bg;
+      }
     }
   }
+  blit(text_page, screen, 0, 0, 0, 0, width, height);
 }
 
 const video_display allegro_display = {set_mode,     set_colour,   has_screen,    blit_rect, flip_pending,

@@ -1,6 +1,6 @@
 // Re-reading the values the menus show.
 //
-// ui_refresh_menus.cpp: ui_refresh_menus
+// ui_menu.cpp: ui_refresh_menus
 #pragma once
 
 // When the main menu exists, re-reads the values shown beside all its items.

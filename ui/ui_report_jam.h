@@ -1,10 +1,14 @@
-// The JAM message of a CPU loop.
+// The JAM dialog of the CPU loops.
 //
-// ui_report_jam.cpp: ui_report_jam
+// ui_boxes.cpp: ui_report_jam
 #pragma once
 #include "core/log.h"
 
-// Shows the message made from the format and arguments and returns what the CPU
-// does next: 0 reset, 1 power-up reset (RAM refilled), 2 monitor; any other value
-// meets the JAM again. This interface logs the message and always answers 1.
+// The answers of the JAM dialog, the CPU loops' next step.
+constexpr int UI_JAM_RESET = 0, UI_JAM_POWER_UP = 1, UI_JAM_MONITOR = 2;
+
+// Shows the message made from the format and arguments (also logged) on the
+// text screen with three answers and returns what the CPU does next: 0 reset
+// (R), 1 power-up reset with the RAM refilled (P), 2 monitor (M); any other
+// value meets the JAM again. With no key to come it answers 1.
 int ui_report_jam(const char *format, ...) TREL_PRINTF(1, 2);

@@ -11,6 +11,7 @@
 #include "cia_rig.h"
 #include "core/log.h"
 #include "core/snapshot.h"
+#include "support/snapshot_raw.h"
 #include "support/tempdir.h"
 
 using cia_test::chip;
@@ -64,25 +65,13 @@ std::string save_module(Rig &r, const trel_test::TempDir &dir) {
 }
 
 int load_module(const std::string &path) {
-  uint8_t major, minor;
-  snap_file *f = snap_file_open(path.c_str(), &major, &minor, "C64");
-  EXPECT_NE(f, nullptr);
-  if (!f) return -2;
-  int rc = cia_snapshot_load(&chip, f);
-  snap_file_close(f);
-  return rc;
+  return trel_test::load_snapshot_with(path, [](snap_file *f) { return cia_snapshot_load(&chip, f); });
 }
 
 // A file with one module "CIAT" of the given version and data bytes.
 std::string write_raw(const trel_test::TempDir &dir, uint8_t major, uint8_t minor,
                       const std::vector<uint8_t> &data) {
-  std::string path = dir.file("raw.tsf");
-  snap_file *f = snap_file_create(path.c_str(), 1, 0, "C64");
-  snap_module *m = snap_module_begin(f, "CIAT", major, minor);
-  snap_module_put_bytes(m, data.data(), data.size());
-  snap_module_end(m);
-  snap_file_close(f);
-  return path;
+  return trel_test::write_raw_module(dir, "CIAT", major, minor, data);
 }
 
 // The module's data bytes as saved.

@@ -11,6 +11,7 @@
 
 #include "core/snapshot.h"
 #include "support/log_capture.h"
+#include "support/snapshot_raw.h"
 #include "support/tempdir.h"
 #include "via_rig.h"
 
@@ -53,26 +54,9 @@ std::string save_module(const trel_test::TempDir &dir) {
 }
 
 int load_module(const std::string &path) {
-  uint8_t major, minor;
-  snap_file *f = snap_file_open(path.c_str(), &major, &minor, "C64");
-  EXPECT_NE(f, nullptr);
-  if (!f) return -2;
-  int rc = via_snapshot_load(&chip, f);
-  snap_file_close(f);
-  return rc;
+  return trel_test::load_snapshot_with(path, [](snap_file *f) { return via_snapshot_load(&chip, f); });
 }
 
-// A file with one module of the given name, version and data bytes.
-std::string write_raw(const trel_test::TempDir &dir, const char *name, uint8_t major, uint8_t minor,
-                      const std::vector<uint8_t> &data) {
-  std::string path = dir.file("raw.tsf");
-  snap_file *f = snap_file_create(path.c_str(), 1, 0, "C64");
-  snap_module *m = snap_module_begin(f, name, major, minor);
-  snap_module_put_bytes(m, data.data(), data.size());
-  snap_module_end(m);
-  snap_file_close(f);
-  return path;
-}
 
 // The module's data bytes as saved.
 std::vector<uint8_t> module_bytes(const std::string &path, const char *name) {
@@ -185,11 +169,11 @@ TEST(ViaSnapshot, LoadSetsTheIrqSource) {
   std::vector<uint8_t> data(MODULE_DATA_SIZE, 0);
   data[15] = VIA_IM_CA1;  // IFR
   data[16] = VIA_IM_CA1;  // IER
-  ASSERT_EQ(load_module(write_raw(dir, "VIA1D0", 1, 0, data)), 0);
+  ASSERT_EQ(load_module(trel_test::write_raw_module(dir, "VIA1D0", 1, 0, data)), 0);
   EXPECT_TRUE(r.irq());
   EXPECT_EQ(r.lines.nirq, 1);
   data[16] = VIA_IM_CB1;
-  ASSERT_EQ(load_module(write_raw(dir, "VIA1D0", 1, 0, data)), 0);
+  ASSERT_EQ(load_module(trel_test::write_raw_module(dir, "VIA1D0", 1, 0, data)), 0);
   EXPECT_FALSE(r.irq());
   EXPECT_EQ(r.lines.nirq, 0);
   EXPECT_EQ(chip.t1_alarm.pending_idx, -1);
@@ -220,7 +204,7 @@ TEST(ViaSnapshot, RefusedModulesLeaveTheChipUntouched) {
     SCOPED_TRACE(c.name);
     trel_test::TempDir dir;
     const std::string path =
-        write_raw(dir, c.module, c.major, c.minor, std::vector<uint8_t>(c.size, 0x11));
+        trel_test::write_raw_module(dir, c.module, c.major, c.minor, std::vector<uint8_t>(c.size, 0x11));
     Rig r("VIA1D0");
     make_busy(r, 0x40, 0x300);
     r.run_to(1100);

@@ -3,6 +3,9 @@
 // traps going out and back as hardware-level emulation is switched, the sync
 // factor, the per-frame catch-up, the indicators, clock rebasing and image
 // binding.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -548,10 +551,17 @@ TEST_F(DriveCoreTest, ImagesAreBoundOnlyWhereTheModelTakesThem) {
   EXPECT_EQ(drive_units[0].attach_clk, 0u) << "a 1541 takes no D81: nothing is stamped";
   EXPECT_EQ(drive_units[0].gcr_present, 0);
   EXPECT_EQ(drive_remove_image(&d81), 0);
+  // A blank 35-track D64 whose tracks the drive builds at insertion.
+  trel_test::write_file(dir_.file("blank.d64"), std::string(174848, '\0'));
+  const int fd = open(dir_.file("blank.d64").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
   virtual_drive d64 = {};
   d64.unit = 9;
   d64.drive_type = 1541;
   d64.read_only = 1;
+  d64.image_fd = fd;
+  d64.plain_image = 1;
+  d64.tracks = 35;
   virtual_drive stranger = d64;
   ASSERT_EQ(resource_assign_int("Drive9Type", 1571), 0);
   fake_drive_clock[1] = 777;
@@ -572,6 +582,7 @@ TEST_F(DriveCoreTest, ImagesAreBoundOnlyWhereTheModelTakesThem) {
   virtual_drive unit10 = d64;
   unit10.unit = 10;
   EXPECT_EQ(drive_insert_image(&unit10), -1);
+  close(fd);
 }
 
 }  // namespace

@@ -135,9 +135,10 @@ TEST(DriveCpuMonitorLink, ReadsAndStoresThroughTheActiveMapOfItsDrive) {
     const monitor_cpu_link *link = ops[d].monitor_link();
     EXPECT_EQ(link->registers, &rig.state(d).registers);
     EXPECT_EQ(link->int_lines, &rig.state(d).int_lines);
-    EXPECT_EQ(link->clk, &rig.clock(d));
-    EXPECT_EQ(link->bank_list, nullptr);
-    EXPECT_EQ(link->bank_number, 0);
+    EXPECT_EQ(link->clock, &rig.clock(d));
+    EXPECT_EQ(link->bank_names, nullptr);
+    EXPECT_EQ(link->bank_number, nullptr);
+    EXPECT_EQ(link->pc_changed, ops[d].update_pc_bank);
     link->store(5, 0x10123, 0x66);  // bank ignored, address masked
     EXPECT_EQ(rig.state(d).ram[0x0123], 0x66);
     EXPECT_EQ(link->read(0, 0x0123), 0x66);

@@ -30,7 +30,7 @@ struct instance_ops {
   int (*snapshot_save)(snap_file *file);
   int (*snapshot_load)(snap_file *file);
   void (*update_pc_bank)();
-  const monitor_cpu_link *(*monitor_link)();
+  monitor_cpu_link *(*monitor_link)();
 };
 extern const instance_ops ops[DRIVE_COUNT];
 

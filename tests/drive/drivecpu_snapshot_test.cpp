@@ -10,6 +10,7 @@
 #include "core/snapshot.h"
 #include "drivecpu_rig.h"
 #include "support/log_capture.h"
+#include "support/snapshot_raw.h"
 #include "support/tempdir.h"
 
 using drivecpu_test::ops;
@@ -43,13 +44,7 @@ std::string save(const trel_test::TempDir &dir, int d) {
 }
 
 int load(const std::string &path, int d) {
-  uint8_t major, minor;
-  snap_file *f = snap_file_open(path.c_str(), &major, &minor, "C64");
-  EXPECT_NE(f, nullptr);
-  if (f == nullptr) return -2;
-  const int rc = ops[d].snapshot_load(f);
-  snap_file_close(f);
-  return rc;
+  return trel_test::load_snapshot_with(path, [d](snap_file *f) { return ops[d].snapshot_load(f); });
 }
 
 uint32_t module_size(const std::string &path, const char *name) {
@@ -130,17 +125,6 @@ TEST(DriveCpuSnapshot, RoundTripRestoresTheInstanceWithNothingPending) {
   }
 }
 
-// A file with one module of that name and version, holding the bytes.
-std::string write_raw(const trel_test::TempDir &dir, const char *name, uint8_t major, uint8_t minor,
-                      const std::vector<uint8_t> &data) {
-  std::string path = dir.file("raw.tsf");
-  snap_file *f = snap_file_create(path.c_str(), 1, 0, "C64");
-  snap_module *m = snap_module_begin(f, name, major, minor);
-  snap_module_put_bytes(m, data.data(), data.size());
-  snap_module_end(m);
-  snap_file_close(f);
-  return path;
-}
 
 // The module's data as a valid 1541 drive saves it (43 + 2048 bytes).
 std::vector<uint8_t> valid_data(const trel_test::TempDir &dir, int d) {
@@ -173,7 +157,7 @@ TEST(DriveCpuSnapshot, RefusedModulesLeaveTheInstanceUnchanged) {
       ASSERT_EQ(data.size(), 43u + 2048u);
       data.resize(data.size() - c.cut);
       for (uint8_t &b : data) b ^= 0xFF;  // every field different from the instance's
-      const std::string path = write_raw(dir, module_names[d], c.major, c.minor, data);
+      const std::string path = trel_test::write_raw_module(dir, module_names[d], c.major, c.minor, data);
       drivecpu_state &s = rig.state(d);
       s.int_lines.pending |= PENDING_MONITOR;
       trel_test::LogCapture log;
@@ -194,7 +178,7 @@ TEST(DriveCpuSnapshot, RefusedModulesLeaveTheInstanceUnchanged) {
 TEST(DriveCpuSnapshot, MissingModuleFails) {
   Rig rig;
   trel_test::TempDir dir;
-  const std::string path = write_raw(dir, "DRIVECPU1", 0, 0, valid_data(dir, 1));
+  const std::string path = trel_test::write_raw_module(dir, "DRIVECPU1", 0, 0, valid_data(dir, 1));
   EXPECT_EQ(load(path, 0), -1);
 }
 

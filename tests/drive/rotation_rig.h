@@ -48,6 +48,7 @@ class RotationRig : public ::testing::Test {
     drive_disk_hooks = {};
     drive_core_forget();
     for (int fd : fds_) close(fd);
+    fds_.clear();
   }
 
   static drive_unit &unit() { return drive_units[0]; }

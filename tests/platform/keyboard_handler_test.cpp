@@ -211,6 +211,8 @@ TEST_F(KeyboardHandler, CommandsRunInOrderAndEmptyTheQueue) {
   freezes = 0;
   keyboard_set_special_key_callback(count_freeze);
   maincpu_int_lines.pending = 0;
+  interrupt_trap traps[INTERRUPT_TRAP_QUEUE];
+  interrupt_take_traps(&maincpu_int_lines, traps);
   c64_set_restore_nmi(0);
   for (int c : std::initializer_list<int>{KBD_CMD_WARP, KBD_CMD_RESET, KBD_CMD_RESTORE_PRESS, KBD_CMD_FREEZE, 99, KBD_CMD_MENU,
                 KBD_CMD_MENU, KBD_CMD_FLIP_NEXT})
@@ -229,11 +231,13 @@ TEST_F(KeyboardHandler, CommandsRunInOrderAndEmptyTheQueue) {
   EXPECT_EQ(pacer_warp_mode, 1);
   const std::string text = log.text();
   EXPECT_NE(text.find("Unknown keyboard command 99."), std::string::npos) << text;
-  // What is not there yet is said once per command.
-  const std::string menu = "The menu is not available yet (keyboard command 0).";
-  EXPECT_EQ(text.find(menu), text.rfind(menu)) << text;
-  EXPECT_NE(text.find(menu), std::string::npos) << text;
   EXPECT_EQ(text.find("keyboard command 7"), std::string::npos) << "the fliplist runs: " << text;
+  // Each menu command asks the CPU for a trap with its hot key: the menu opens
+  // at the next instruction boundary.
+  ASSERT_EQ(interrupt_take_traps(&maincpu_int_lines, traps), 3);
+  EXPECT_EQ(traps[0].data, nullptr);
+  EXPECT_EQ(traps[2].data, reinterpret_cast<void *>(intptr_t{'Q'}));
+  EXPECT_EQ(traps[2].callback, traps[0].callback);
   keyboard_set_special_key_callback(nullptr);
   maincpu_int_lines.pending = 0;
 }

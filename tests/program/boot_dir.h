@@ -38,9 +38,10 @@ inline std::string prepare_boot_dir(const trel_test::TempDir &dir, std::string *
 
 // Runs a program (found along PATH) with its arguments in dir, without the
 // TREL_ and DISPLAY variables of this process but with env_extra, its output in
-// dir/stdout and dir/stderr; the exit code, or -1.
+// dir/stdout and dir/stderr and its input from stdin_file when one is named;
+// the exit code, or -1.
 inline int spawn_in(const trel_test::TempDir &dir, std::vector<std::string> args,
-                    const std::vector<std::string> &env_extra = {}) {
+                    const std::vector<std::string> &env_extra = {}, const std::string &stdin_file = "") {
   std::vector<std::string> env;
   for (char **e = environ; *e; e++)
     if (std::strncmp(*e, "TREL_", 5) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
@@ -53,6 +54,7 @@ inline int spawn_in(const trel_test::TempDir &dir, std::vector<std::string> args
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  if (!stdin_file.empty()) posix_spawn_file_actions_addopen(&actions, 0, stdin_file.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, dir.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, dir.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid;

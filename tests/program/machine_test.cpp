@@ -201,11 +201,12 @@ TEST_F(MachineTest, ShiftedKeysAndQuotes) {
 // Raw set-1 bytes: A pressed and released types A; E0 48 (cursor up, which
 // the keymap sends with the virtual shift) moves the cursor onto READY., where
 // B replaces its R, unshifted once the cursor key is released; a letter
-// pressed while Alt is held does not reach the C64.
+// pressed while Alt is held does not reach the C64: it opens the menu, which
+// the next line's Esc closes.
 TEST_F(MachineTest, KeyFeedsScancodesToTheKeyboard) {
   PREPARE_OR_SKIP(original_roms);
   ASSERT_EQ(run("150 key 1E\n153 key 9E\n"
-                "156 key 38 2E\n159 key AE B8\n"
+                "156 key 38 2E\n157 key 01 81\n159 key AE B8\n"
                 "162 key 1c\n165 key 9c\n"
                 "168 key E0 48\n171 key E0 C8\n"
                 "174 key 30\n177 key B0\n"

@@ -253,7 +253,9 @@ TEST_F(ProgramTest, QuitRunsTheExitPath) {
   // No configuration file: the message, and start-up goes on.
   EXPECT_NE(r.err.find(NO_CONFIG), std::string::npos);
   // The user interface's exit hook, then the exit handler's newline.
-  EXPECT_NE(r.out.find("TREL version 1.0a.\n\r"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("TREL version 1.0a.\n\r\nOfficial TREL homepage: "), std::string::npos) << r.out;
+  const size_t home = r.out.find("Official TREL homepage: ");
+  EXPECT_NE(r.out.find("\n\n\r", home), std::string::npos) << r.out;
   EXPECT_EQ(r.out.back(), '\n');
 }
 
@@ -322,8 +324,9 @@ TEST_F(ProgramTest, ALongScriptInFallingOrder) {
   EXPECT_EQ(run({}, script).exit_code, 3);
 }
 
-// A JAM that the reset leads straight back to: the CPU stays halted on it,
-// time goes on and the script's quit ends the run; the log says it twice.
+// A JAM that the reset leads straight back to: the JAM dialog is answered
+// with P (a power-up reset), the CPU then stays halted on the JAM, time goes
+// on and the script's quit ends the run; the log says it twice.
 TEST_F(ProgramTest, TheJamAtResetEndsWithQuit) {
   struct {
     const char *what;
@@ -336,7 +339,7 @@ TEST_F(ProgramTest, TheJamAtResetEndsWithQuit) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     write_kernal(c.code);
-    run_result r = run_at_most(60, {}, "100 quit 7\n");
+    run_result r = run_at_most(60, {}, "1 key 19 99\n100 quit 7\n");
     EXPECT_EQ(r.exit_code, 7) << r.err;
     const std::string log = log_text();
     size_t jams = 0;

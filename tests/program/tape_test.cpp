@@ -2,86 +2,36 @@
 // served through the Kernal tape traps (LOAD by name, LOAD of the first
 // program, VERIFY), and TAP images played by the datasette into the Kernal's
 // own tape routines, pressed PLAY by the script's tape command.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "boot_dir.h"
 #include "support/tempdir.h"
 #include "support/testdata.h"
 
-extern char **environ;
-
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr const char *tap_dir = "images/tap/";
 
 class TapeProgramTest : public ::testing::Test {
  protected:
-  // A boot directory with trel, the built palettes and the machine's ROMs in C64/; false when a ROM is missing.
+  // A boot directory with trel, its palette and the machine's ROMs in C64/;
+  // false when a ROM is missing.
   bool prepare() {
-    for (const char *rom : {"kernal", "basic", "chargen"}) {
-      const std::string from = trel_test::testdata_path(std::string("roms/c64/") + rom);
-      if (!trel_test::file_readable(from)) {
-        missing_ = from;
-        return false;
-      }
-    }
-    exe_ = dir_.file("trel");
-    fs::copy_file(TREL_EXE, exe_);
-    fs::permissions(exe_, fs::perms::owner_all);
-    fs::create_directory(dir_.file("C64"));
-    const fs::path built_data = fs::path(TREL_EXE).parent_path() / "C64";
-    if (fs::is_directory(built_data))
-      for (const fs::directory_entry &e : fs::directory_iterator(built_data))
-        if (e.path().extension() == ".tpl") fs::copy_file(e.path(), fs::path(dir_.file("C64")) / e.path().filename());
-    for (const char *rom : {"kernal", "basic", "chargen"}) {
-      const fs::path target = fs::path(dir_.file("C64")) / rom;
-      fs::copy_file(trel_test::testdata_path(std::string("roms/c64/") + rom), target);
-      fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-    }
-    return true;
+    missing_ = program_test::prepare_boot_dir(dir_, &exe_);
+    return missing_.empty();
   }
 
-  // Runs trel headless with the script and "-1 tape"; the exit code, or -1000.
+  // Runs trel headless with the script and "-1 tape"; the exit code, or -1.
   int run_with_tape(const std::string &tape, const std::string &script) {
     trel_test::write_file(dir_.file("script"), script);
-    std::vector<std::string> env_strings;
-    for (char **e = environ; *e; e++) {
-      if (std::strncmp(*e, "TREL_", 5) == 0 || std::strncmp(*e, "DISPLAY=", 8) == 0) continue;
-      env_strings.emplace_back(*e);
-    }
-    env_strings.emplace_back("TREL_HOST=headless");
-    env_strings.push_back("TREL_SCRIPT=" + dir_.file("script"));
-    std::vector<char *> envp;
-    for (std::string &e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arg_strings{exe_, "-1", tape};
-    std::vector<char *> argv;
-    for (std::string &a : arg_strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
-    const std::string out = dir_.file("stdout"), err = dir_.file("stderr");
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    const int rc = posix_spawn(&pid, exe_.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1000;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    return program_test::spawn_in(dir_, {exe_, "-1", tape},
+                                  {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")});
   }
 
   std::string file(const std::string &name) const { return dir_.file(name); }

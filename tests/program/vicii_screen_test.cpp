@@ -20,6 +20,7 @@
 
 #include "support/tempdir.h"
 #include "support/testdata.h"
+#include "window_shot.h"
 
 extern char **environ;
 
@@ -28,36 +29,13 @@ using trel_test::read_file;
 using trel_test::TempDir;
 using trel_test::write_file;
 
+using window_shot::default_palette;
+using window_shot::image;
+using window_shot::on_path;
+using window_shot::read_xwd;
+using window_shot::rgb;
+
 namespace {
-
-struct rgb {
-  int r, g, b;
-};
-
-// Colours 0-15 of the shipped default palette.
-std::vector<rgb> default_palette() {
-  std::vector<rgb> p;
-  const fs::path file = fs::path(TREL_EXE).parent_path() / "C64" / "default.tpl";
-  FILE *f = std::fopen(file.c_str(), "r");
-  if (!f) return p;
-  char line[256];
-  while (std::fgets(line, sizeof line, f)) {
-    unsigned r, g, b, d;
-    if (line[0] != '#' && std::sscanf(line, "%x %x %x %x", &r, &g, &b, &d) == 4)
-      p.push_back({static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)});
-  }
-  std::fclose(f);
-  return p;
-}
-
-struct image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb_bytes;
-  rgb at(int x, int y) const {
-    const uint8_t *p = &rgb_bytes[(static_cast<size_t>(y) * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
 
 bool read_png(const std::string &name, image *out) {
   png_image img{};
@@ -68,49 +46,6 @@ bool read_png(const std::string &name, image *out) {
   out->height = static_cast<int>(img.height);
   out->rgb_bytes.resize(PNG_IMAGE_SIZE(img));
   return png_image_finish_read(&img, nullptr, out->rgb_bytes.data(), 0, nullptr) != 0;
-}
-
-// A 24-bit XWD dump of the root window (the format xwd writes under Xvfb).
-bool read_xwd(const std::string &name, image *out) {
-  const std::string d = read_file(name);
-  if (d.size() < 100) return false;
-  auto field = [&](int i) {
-    const auto *p = reinterpret_cast<const uint8_t *>(d.data()) + 4 * i;
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-  };
-  const uint32_t header = field(0), width = field(4), height = field(5), byte_order = field(7),
-                 bits = field(11), bytes_per_line = field(12), colours = field(19);
-  if (bits != 24 && bits != 32) return false;
-  const size_t start = header + static_cast<size_t>(colours) * 12, step = bits / 8;
-  if (d.size() < start + static_cast<size_t>(bytes_per_line) * height) return false;
-  out->width = static_cast<int>(width);
-  out->height = static_cast<int>(height);
-  out->rgb_bytes.resize(static_cast<size_t>(width) * height * 3);
-  for (uint32_t y = 0; y < height; y++) {
-    for (uint32_t x = 0; x < width; x++) {
-      const auto *p = reinterpret_cast<const uint8_t *>(d.data()) + start + y * bytes_per_line + x * step;
-      uint8_t *q = &out->rgb_bytes[(static_cast<size_t>(y) * width + x) * 3];
-      if (byte_order == 0) {  // least significant byte first: blue, green, red
-        q[0] = p[2], q[1] = p[1], q[2] = p[0];
-      } else {
-        q[0] = p[step - 3], q[1] = p[step - 2], q[2] = p[step - 1];
-      }
-    }
-  }
-  return true;
-}
-
-bool on_path(const char *program) {
-  const char *path = std::getenv("PATH");
-  if (!path) return false;
-  std::string p = path;
-  for (size_t start = 0; start <= p.size();) {
-    size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    if (access((p.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
 }
 
 class StartScreen : public ::testing::Test {
@@ -320,10 +255,16 @@ TEST_F(StartScreen, PokedToneIsHeardInTheWindow) {
              "150 type POKE54296,15:POKE54277,0:POKE54278,240:POKE54273,28:POKE54272,214:POKE54276,17\\n\n"
              "650 speed " + dir_.file("speed.txt") + "\n650 quit 0\n");
   const std::string lsan = "LSAN_OPTIONS=suppressions=" TREL_ALSA_LSAN_SUPPRESSIONS ":fast_unwind_on_malloc=0";
+  // Without a sound card the failure is shown in the error box, which waits
+  // for a key: RETURN sent to the window closes it.
   const std::string inner = "exec \"" + exe_ + "\" -sound";
+  const std::string inner_silent = "\"" + exe_ + "\" -sound & sleep 4; W=$(xdotool search --name TREL | head -1); "
+                                   "xdotool mousemove --window \"$W\" 100 100; sleep 0.5; xdotool key Return; wait";
   for (const char *home : {"home", "silent"}) {
     SCOPED_TRACE(home);
-    const int rc = run({"xvfb-run", "-a", "sh", "-c", inner},
+    const bool silent = std::string(home) == "silent";
+    if (silent && !on_path("xdotool")) GTEST_SKIP() << "xdotool missing (package xdotool)";
+    const int rc = run({"xvfb-run", "-a", "sh", "-c", silent ? inner_silent : inner},
                        {"TREL_HOST=allegro", "TREL_SCRIPT=" + dir_.file("script"), "HOME=" + dir_.file(home), lsan});
     const std::string log = read_file(dir_.file("trel.log"));
     ASSERT_EQ(rc, 0) << read_file(dir_.file("stderr")) << log;
@@ -340,6 +281,7 @@ TEST_F(StartScreen, PokedToneIsHeardInTheWindow) {
       EXPECT_NEAR(heard, expected, expected * 0.005);
     } else {
       EXPECT_NE(log.find("Error: Audio: initialization failed for device `sb'."), std::string::npos) << log;
+      EXPECT_NE(log.find("Prepared custom CBM character sets."), std::string::npos) << "the box was shown: " << log;
       EXPECT_EQ(log.find("SB: "), std::string::npos) << log;
     }
   }
