@@ -305,8 +305,8 @@ int drive_insert_image(virtual_drive *image) {
   unit.image = image;
   // The virtual drive reads a G64 image's sectors from these tracks, whatever
   // the drive's model, so they are loaded before the model is asked.
-  const bool g64_loaded = image->is_gcr && drive_disk_hooks.read_g64_tracks != nullptr;
-  if (g64_loaded && drive_disk_hooks.read_g64_tracks(drive) < 0) return insertion_failed(unit);
+  const bool reads_g64 = image->is_gcr && drive_disk_hooks.read_g64_tracks != nullptr;
+  if (reads_g64 && drive_disk_hooks.read_g64_tracks(drive) < 0) return insertion_failed(unit);
   if (drive_accepts_image_type(image->drive_type, drive) < 0) return 0;
   unit.wp_flip_once = 1;
   unit.read_only = image->read_only;
@@ -318,7 +318,7 @@ int drive_insert_image(virtual_drive *image) {
   if (!image->is_gcr) {
     if (drive_fetch_disk_id(drive) < 0) return insertion_failed(unit);
     drive_build_gcr_from_image(drive);
-  } else if (!g64_loaded) {
+  } else if (!reads_g64) {
     // Without the G64 reader the drive sees no disk.
     return 0;
   }

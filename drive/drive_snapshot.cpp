@@ -32,6 +32,20 @@ void module_name(char *name, size_t size, const char *stem, int drive) {
   std::snprintf(name, size, "%s%d", stem, drive);
 }
 
+// The module stem + drive number, begun for writing at version 1.0, or nullptr.
+snap_module *begin_module(snap_file *file, const char *stem, int drive) {
+  char name[SNAP_NAME_LEN];
+  module_name(name, sizeof name, stem, drive);
+  return snap_module_begin(file, name, MAJOR, MINOR);
+}
+
+// The module stem + drive number found for reading with its version, or nullptr.
+snap_module *find_module(snap_file *file, const char *stem, int drive, uint8_t *major, uint8_t *minor) {
+  char name[SNAP_NAME_LEN];
+  module_name(name, sizeof name, stem, drive);
+  return snap_module_find(file, name, major, minor);
+}
+
 // Logs a module version other than 1.0 on the drive core's log (it is read all the same).
 void note_version(uint8_t major, uint8_t minor, bool only_newer) {
   const bool newer = major > MAJOR || (major == MAJOR && minor > MINOR);
@@ -105,9 +119,7 @@ int drive_snapshot_load(snap_file *file) {
 int drive_snapshot_save_gcr(snap_file *file, int drive) {
   if (!valid_drive(drive)) return -1;
   const drive_unit &unit = drive_units[drive];
-  char name[SNAP_NAME_LEN];
-  module_name(name, sizeof name, "GCRIMAGE", drive);
-  snap_module *m = snap_module_begin(file, name, MAJOR, MINOR);
+  snap_module *m = begin_module(file, "GCRIMAGE", drive);
   if (m == nullptr) return -1;
   int rc = snap_module_put_bytes(m, &unit.gcr_data[0][0], GCR_BYTES);
   if (rc == 0) rc = snap_module_put_bytes(m, &unit.zone_map[0][0], ZONE_BYTES);
@@ -119,10 +131,8 @@ int drive_snapshot_save_gcr(snap_file *file, int drive) {
 
 int drive_snapshot_load_gcr(snap_file *file, int drive) {
   if (!valid_drive(drive)) return -1;
-  char name[SNAP_NAME_LEN];
-  module_name(name, sizeof name, "GCRIMAGE", drive);
   uint8_t major = 0, minor = 0;
-  snap_module *m = snap_module_find(file, name, &major, &minor);
+  snap_module *m = find_module(file, "GCRIMAGE", drive, &major, &minor);
   if (m == nullptr) return 0;
   note_version(major, minor, false);
   std::unique_ptr<gcr_scratch, free_deleter> scratch(static_cast<gcr_scratch *>(mem_alloc(sizeof(gcr_scratch))));
@@ -130,7 +140,8 @@ int drive_snapshot_load_gcr(snap_file *file, int drive) {
   snap_module_end(m);
   if (rc < 0) return -1;
   if (!sizes_fit(*scratch)) {
-    log_err(drive_core_log(), "Snapshot module %s holds a track size outside 1-%d.", name, DRIVE_GCR_TRACK_SLOT);
+    log_err(drive_core_log(), "Snapshot module GCRIMAGE%d holds a track size outside 1-%d.", drive,
+            DRIVE_GCR_TRACK_SLOT);
     return -1;
   }
   drive_unit &unit = drive_units[drive];
@@ -147,9 +158,7 @@ int drive_snapshot_save_rom(snap_file *file, int drive) {
   size_t size = 0;
   const uint8_t *rom = rom_of(drive, &size);
   if (rom == nullptr) return -1;
-  char name[SNAP_NAME_LEN];
-  module_name(name, sizeof name, "DRIVEROM", drive);
-  snap_module *m = snap_module_begin(file, name, MAJOR, MINOR);
+  snap_module *m = begin_module(file, "DRIVEROM", drive);
   if (m == nullptr) return -1;
   const int rc = snap_module_put_bytes(m, rom, size);
   const int ended = snap_module_end(m);
@@ -158,10 +167,8 @@ int drive_snapshot_save_rom(snap_file *file, int drive) {
 
 int drive_snapshot_load_rom(snap_file *file, int drive) {
   if (!valid_drive(drive)) return -1;
-  char name[SNAP_NAME_LEN];
-  module_name(name, sizeof name, "DRIVEROM", drive);
   uint8_t major = 0, minor = 0;
-  snap_module *m = snap_module_find(file, name, &major, &minor);
+  snap_module *m = find_module(file, "DRIVEROM", drive, &major, &minor);
   if (m == nullptr) return 0;
   size_t size = 0;
   uint8_t *rom = rom_of(drive, &size);

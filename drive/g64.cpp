@@ -61,6 +61,18 @@ int read_tables(int fd, g64_tables *tables) {
   return 0;
 }
 
+// The drive whose bound image's tables were read; nullptr without an image,
+// or with the message logged when its tables cannot be read.
+drive_unit *bound_image(int drive, g64_tables *tables, const char *unreadable) {
+  if (!valid_drive(drive) || drive_units[drive].image == nullptr) return nullptr;
+  drive_unit &unit = drive_units[drive];
+  if (read_tables(unit.image->image_fd, tables) < 0) {
+    log_err(drive_contexts[drive].log, "%s", unreadable);
+    return nullptr;
+  }
+  return &unit;
+}
+
 // Full tracks of the image: its recorded track count, never more than its
 // table holds or the slots take.
 int image_tracks(const virtual_drive &image, const g64_tables &tables) {
@@ -147,16 +159,12 @@ uint8_t *find_data_block(int track, int sector, int drive, uint8_t *slot, int le
 }  // namespace
 
 int drive_read_g64_tracks(int drive) {
-  if (!valid_drive(drive)) return -1;
-  drive_unit &unit = drive_units[drive];
-  const log_handle log = drive_contexts[drive].log;
-  if (unit.image == nullptr) return -1;
-  const int fd = unit.image->image_fd;
   g64_tables tables;
-  if (read_tables(fd, &tables) < 0) {
-    log_err(log, "Could not read GCR disk image.");
-    return -1;
-  }
+  drive_unit *bound = bound_image(drive, &tables, "Could not read GCR disk image.");
+  if (bound == nullptr) return -1;
+  drive_unit &unit = *bound;
+  const log_handle log = drive_contexts[drive].log;
+  const int fd = unit.image->image_fd;
   const int tracks = image_tracks(*unit.image, tables);
   for (int track = 1; track <= DRIVE_G64_TRACKS; track++) {
     clear_track(unit, track - 1);
@@ -168,16 +176,12 @@ int drive_read_g64_tracks(int drive) {
 }
 
 int drive_save_g64_track(int track, int drive) {
-  if (!valid_drive(drive)) return -1;
-  drive_unit &unit = drive_units[drive];
-  const log_handle log = drive_contexts[drive].log;
-  if (unit.image == nullptr) return -1;
-  const int fd = unit.image->image_fd;
   g64_tables tables;
-  if (read_tables(fd, &tables) < 0) {
-    log_err(log, "Could not read GCR disk image header.");
-    return -1;
-  }
+  drive_unit *bound = bound_image(drive, &tables, "Could not read GCR disk image header.");
+  if (bound == nullptr) return -1;
+  drive_unit &unit = *bound;
+  const log_handle log = drive_contexts[drive].log;
+  const int fd = unit.image->image_fd;
   // Tracks 0 and past the table (a 1571's second side) have no place in the file.
   if (track < 1 || track > image_tracks(*unit.image, tables)) {
     log_err(log, "Track %d has no place in the GCR disk image.", track);

@@ -107,7 +107,8 @@ TEST_F(G64SectorTest, DirtyHeadTrackIsSavedBeforeASectorRead) {
   EXPECT_EQ(file[get32(file, G64_TRACK_TABLE + 8 * 19) + 2 + u.track_size - 1], '\x5A');
 }
 
-// A write failure is reported, not taken for success.
+// A write failure is reported, not taken for success, and a dirty track
+// that could not be saved stays dirty.
 TEST_F(G64SectorTest, WriteIntoAnUnwritableFileFails) {
   const std::string file = read_file(path());
   bind(file, O_RDONLY);
@@ -116,6 +117,10 @@ TEST_F(G64SectorTest, WriteIntoAnUnwritableFileFails) {
   EXPECT_EQ(write_sector(18, 1, data.data()), -2);
   EXPECT_NE(log_.text().find("Drive 8: Error: Could not write GCR disk image.\n"), std::string::npos);
   EXPECT_NE(log_.text().find("VDrive: Error: Error writing disk image.\n"), std::string::npos);
+  drive_units[D].track_dirty = 1;  // the head's track (18)
+  EXPECT_EQ(sector(18, 0), g64_test::d64_sector(d64_, 18, 0));
+  EXPECT_EQ(drive_units[D].track_dirty, 1);
+  EXPECT_EQ(read_file(path()), file);
 }
 
 }  // namespace
