@@ -21,7 +21,6 @@
 namespace {
 
 constexpr uint8_t MAJOR = 1, MINOR = 0;
-constexpr int TRACK_SIZE_BYTES = 4;
 constexpr size_t GCR_BYTES = sizeof drive_unit::gcr_data;
 constexpr size_t ZONE_BYTES = sizeof drive_unit::zone_map;
 constexpr uint32_t ROM_16K_START = DRIVE_ROM_SIZE - DRIVE_ROM_SIZE_16K;  // $C000 within the copy
