@@ -18,8 +18,8 @@
 //                     apply_drive8_type, apply_drive9_type, apply_drive8_parallel_cable,
 //                     apply_drive9_parallel_cable, apply_drive8_extend_image_policy,
 //                     apply_drive9_extend_image_policy, apply_drive_sync_factor
-// drive_snapshot.cpp: drive_snapshot_save, drive_snapshot_load, drive_sector_from_gcr,
-//                     drive_sector_to_gcr
+// drive_snapshot.cpp: drive_snapshot_save, drive_snapshot_load
+// g64.cpp:            drive_sector_from_gcr, drive_sector_to_gcr (G64 images: drive/g64.h)
 // The DOS ROMs and their patches: drive/driverom.h. The disk, its rotation
 // and its GCR tracks: drive/rotation.h.
 #pragma once

@@ -8,6 +8,7 @@
 #include "drive/drive.h"
 #include "drive/drive_via.h"
 #include "drive/drivecpu.h"
+#include "drive/g64.h"
 #include "drive/driverom.h"
 #include "drive/rotation.h"
 #include "media/serial_bus.h"
@@ -142,7 +143,10 @@ log_handle drive_core_log() {
   return core_log;
 }
 
-void drive_link_machine(const drive_machine_links &links) { machine = links; }
+void drive_link_machine(const drive_machine_links &links) {
+  machine = links;
+  drive_g64_install_hooks();
+}
 
 int drive_core_is_ready() { return core_ready ? 1 : 0; }
 
@@ -305,6 +309,10 @@ int drive_insert_image(virtual_drive *image) {
   if (drive < 0) return -1;
   drive_unit &unit = drive_units[drive];
   unit.image = image;
+  // The virtual drive reads a G64 image's sectors from these tracks, whatever
+  // the drive's model, so they are loaded before the model is asked.
+  const bool reads_g64 = image->is_gcr && drive_disk_hooks.read_g64_tracks != nullptr;
+  if (reads_g64 && drive_disk_hooks.read_g64_tracks(drive) < 0) return insertion_failed(unit);
   if (drive_accepts_image_type(image->drive_type, drive) < 0) return 0;
   unit.wp_flip_once = 1;
   unit.read_only = image->read_only;
@@ -316,12 +324,9 @@ int drive_insert_image(virtual_drive *image) {
   if (!image->is_gcr) {
     if (drive_fetch_disk_id(drive) < 0) return insertion_failed(unit);
     drive_build_gcr_from_image(drive);
-  } else if (drive_disk_hooks.read_g64_tracks == nullptr) {
-    // Without the G64 reader the drive sees no disk; the image still serves
-    // the virtual drive.
+  } else if (!reads_g64) {
+    // Without the G64 reader the drive sees no disk.
     return 0;
-  } else if (drive_disk_hooks.read_g64_tracks(drive) < 0) {
-    return insertion_failed(unit);
   }
   unit.gcr_present = 1;
   return 0;

@@ -50,6 +50,18 @@ constexpr int K4M_ERROR_INFO = 9;
 constexpr int K4M_DISK_NAME = 32;
 constexpr int K4M_DEFAULT_TRACKS = 35;
 
+// The G64 header: signature, version 0, half-track entries (70-84) and the
+// track field size; the track table follows (the rest: drive/g64.h).
+constexpr char G64_MAGIC[] = "GCR-1541";
+constexpr int G64_MAGIC_LENGTH = 8;
+constexpr int G64_VERSION = 8;
+constexpr int G64_HALF_TRACKS = 9;
+constexpr int G64_TRACK_SIZE = 10;         // 2 bytes, little-endian
+constexpr int G64_TRACK_TABLE = 12;        // a 32-bit offset per half-track, then as many speed entries
+constexpr int G64_MIN_HALF_TRACKS = 70;
+constexpr int G64_MAX_HALF_TRACKS = 84;
+constexpr int G64_TRACK_FIELD_SIZE = 7928;
+
 // Flags of disk_image_error_info_io.
 constexpr int DISK_ERROR_INFO_CLEAR = 0x01;  // refill the buffer with 1
 constexpr int DISK_ERROR_INFO_READ = 0x02;   // read the error bytes from the image

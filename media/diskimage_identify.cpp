@@ -48,15 +48,6 @@ constexpr plain_check_row d71_check = {
 constexpr plain_check_row d81_check = {
     .first_block = 3199, .last_block = 3213, .blocks = 3200, .type_code = DISK_TYPE_CODE_1581, .tracks = 80};
 
-constexpr char G64_MAGIC[] = "GCR-1541";
-constexpr int G64_MAGIC_LENGTH = 8;
-constexpr int G64_VERSION = 8;
-constexpr int G64_HALF_TRACKS = 9;
-constexpr int G64_TRACK_SIZE = 10;  // 2 bytes, little-endian
-constexpr int G64_MIN_HALF_TRACKS = 70;
-constexpr int G64_MAX_HALF_TRACKS = 84;
-constexpr int G64_TRACK_FIELD_SIZE = 7928;
-
 // Reads 256-byte blocks from first_block on while they are full; the block
 // number after the last full one. *rest: what the last read delivered.
 int count_full_blocks(int fd, int first_block, int last_block, ssize_t *rest) {

@@ -1,0 +1,65 @@
+// Reads arbitrary bytes as the disk and ROM modules of drive 0 ("GCRIMAGE0",
+// "DRIVEROM0"). The first input byte chooses the drive's type and the
+// modules' version; the second whether the GCR module has its full size
+// (the input then overlays its start and its track sizes) or is the input
+// as it is. A GCR image that loads must leave every track size inside its slot.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/snapshot.h"
+#include "drive/drive.h"
+#include "drive/drive_snapshot.h"
+#include "fuzz/fuzz_input_file.h"
+
+namespace {
+
+constexpr int32_t types[] = {DRIVE_TYPE_NONE, DRIVE_TYPE_1541, DRIVE_TYPE_1571, DRIVE_TYPE_1581};
+constexpr size_t GCR_BYTES = 2 * sizeof drive_unit::gcr_data;
+constexpr size_t SIZES_BYTES = sizeof drive_unit::track_sizes;
+
+void put_module(snap_file *f, const char *name, uint8_t minor, const std::vector<uint8_t> &bytes) {
+  snap_module *m = snap_module_begin(f, name, 1, minor);
+  if (m == nullptr) return;
+  snap_module_put_bytes(m, bytes.data(), bytes.size());
+  snap_module_end(m);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 2) return 0;
+  const int32_t type = types[data[0] % 4];
+  const uint8_t minor = (data[0] >> 2) & 1;
+  const bool full = data[1] & 1;
+  const std::vector<uint8_t> input(data + 2, data + size);
+  std::vector<uint8_t> gcr = input;
+  if (full) {
+    gcr.assign(GCR_BYTES + SIZES_BYTES, 0x20);
+    std::memcpy(gcr.data(), input.data(), input.size() < gcr.size() ? input.size() : gcr.size());
+    const size_t n = input.size() < SIZES_BYTES ? input.size() : SIZES_BYTES;
+    std::memcpy(gcr.data() + GCR_BYTES, input.data(), n);
+  }
+  // The snapshot file goes where the input file would.
+  if (!fuzz::input_file(data, 0)) return 0;
+  const std::string path = fuzz::input_path();
+  snap_file *out = snap_file_create(path.c_str(), 1, 0, "C64");
+  if (out == nullptr) return 0;
+  put_module(out, "GCRIMAGE0", minor, gcr);
+  put_module(out, "DRIVEROM0", minor, input);
+  snap_file_close(out);
+
+  uint8_t major = 0, file_minor = 0;
+  snap_file *in = snap_file_open(path.c_str(), &major, &file_minor, "C64");
+  if (in == nullptr) return 0;
+  drive_contexts[0].type = type;
+  if (drive_snapshot_load_gcr(in, 0) == 0)
+    for (int32_t s : drive_units[0].track_sizes)
+      if (s < 0 || s > DRIVE_GCR_TRACK_SLOT) std::abort();
+  drive_snapshot_load_rom(in, 0);
+  snap_file_close(in);
+  return 0;
+}
