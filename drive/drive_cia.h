@@ -12,10 +12,12 @@
 // drive_cia1581.cpp: cia1581d0, cia1581d1, the cia1581d0_* and cia1581d1_* operations,
 //                    cia1581_drive_bus_lines
 // drive_cia_board.cpp: drive_cia_install_chips
+// Inline here: drive_cia_wiring
 #pragma once
 #include <cstdint>
 
 #include "chips/cia.h"
+#include "drive/drivecpu.h"
 
 struct snap_file;
 
@@ -30,6 +32,26 @@ CIA_DECLARE_OPERATIONS(cia1571d0)
 CIA_DECLARE_OPERATIONS(cia1571d1)
 CIA_DECLARE_OPERATIONS(cia1581d0)
 CIA_DECLARE_OPERATIONS(cia1581d1)
+
+// The wiring of a drive CIA on drive d's CPU (its clock, alarm queue, clock
+// guard, read-modify-write flag and IRQ source 2), with CIA1's timing around
+// ICR reads.
+constexpr cia_wiring drive_cia_wiring(const char *name, int drive, const cia_hooks &hooks,
+                                      alarm_callback timer_a, alarm_callback timer_b,
+                                      alarm_callback tod) {
+  return {
+      .name = name,
+      .cpu = {&drivecpu_clock[drive], &drivecpu_states[drive].alarms, &drivecpu_states[drive].guard,
+              &drivecpu_states[drive].rmw_pending, &drivecpu_states[drive].int_lines},
+      .int_source = DRIVECPU_SOURCE_CIA,
+      .nmi = false,
+      .read_suppression = true,
+      .hooks = hooks,
+      .timer_a_alarm = timer_a,
+      .timer_b_alarm = timer_b,
+      .tod_alarm = tod,
+  };
+}
 
 // What a 1581 with bus port value p (PRB OR NOT DDRB, timer outputs in) puts
 // on the serial lines (bit 6 CLK, bit 7 DATA; 1 = released) while the C64

@@ -28,31 +28,11 @@ constexpr cia_hooks hooks = {
     .snapshot_load_extra = snapshot_load_extra,
 };
 
-const cia_wiring wiring[DRIVE_COUNT] = {
-    {
-        .name = "CIA1571D0",
-        .cpu = {&drivecpu_clock[0], &drivecpu_states[0].alarms, &drivecpu_states[0].guard,
-                &drivecpu_states[0].rmw_pending, &drivecpu_states[0].int_lines},
-        .int_source = DRIVECPU_SOURCE_CIA,
-        .nmi = false,
-        .read_suppression = true,
-        .hooks = hooks,
-        .timer_a_alarm = cia1571d0_timer_a_alarm,
-        .timer_b_alarm = cia1571d0_timer_b_alarm,
-        .tod_alarm = cia1571d0_tod_tick,
-    },
-    {
-        .name = "CIA1571D1",
-        .cpu = {&drivecpu_clock[1], &drivecpu_states[1].alarms, &drivecpu_states[1].guard,
-                &drivecpu_states[1].rmw_pending, &drivecpu_states[1].int_lines},
-        .int_source = DRIVECPU_SOURCE_CIA,
-        .nmi = false,
-        .read_suppression = true,
-        .hooks = hooks,
-        .timer_a_alarm = cia1571d1_timer_a_alarm,
-        .timer_b_alarm = cia1571d1_timer_b_alarm,
-        .tod_alarm = cia1571d1_tod_tick,
-    },
+constexpr cia_wiring wiring[DRIVE_COUNT] = {
+    drive_cia_wiring("CIA1571D0", 0, hooks, cia1571d0_timer_a_alarm, cia1571d0_timer_b_alarm,
+                     cia1571d0_tod_tick),
+    drive_cia_wiring("CIA1571D1", 1, hooks, cia1571d1_timer_a_alarm, cia1571d1_timer_b_alarm,
+                     cia1571d1_tod_tick),
 };
 
 }  // namespace
