@@ -209,6 +209,9 @@ int drive_init_units(uint32_t pal_cycles_per_second, uint32_t ntsc_cycles_per_se
   drive_rebuild_sync_from_setting();
   for (int d = 0; d < DRIVE_COUNT; d++)
     if (drive_contexts[d].enabled) drive_activate(d);
+  // Settings applied before the machine was linked could not pick the C64's
+  // bus writer for the drives they enabled.
+  pick_writer();
   return 0;
 }
 

@@ -75,8 +75,8 @@ TEST_F(DriveProgram, BootsToReadyWithThe1541IIRomOnDrive8) {
 }
 
 // Unit 8 is the host-folder drive while the traps are in; with drive 8 at
-// hardware level the Kernal asks the bus itself, where the drive (whose bus
-// chip is not wired yet) does not answer.
+// hardware level the Kernal asks the bus itself and the host folder's
+// directory never loads.
 TEST_F(DriveProgram, HardwareLevelDriveTakesTheSerialTrapsOut) {
   const std::string rom = trel_test::testdata_path("roms/c64/dos1541ii");
   TREL_REQUIRE_TESTDATA(rom);
@@ -89,7 +89,7 @@ TEST_F(DriveProgram, HardwareLevelDriveTakesTheSerialTrapsOut) {
   EXPECT_NE(traps_in.find("LOADING"), std::string::npos) << traps_in;
   ASSERT_EQ(run({"-truedrive", "-drive8type", "1542"}, script), 0) << read_file(dir_.file("stderr"));
   const std::string traps_out = read_file(dir_.file("screen.txt"));
-  EXPECT_NE(traps_out.find("?DEVICE NOT PRESENT"), std::string::npos) << traps_out;
+  EXPECT_EQ(traps_out.find("LOADING"), std::string::npos) << traps_out;
 }
 
 // The default model (1541) has no ROM here: its drive stays off, the others'
