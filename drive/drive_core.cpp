@@ -6,10 +6,12 @@
 #include "core/clkguard.h"
 #include "core/interrupt.h"
 #include "drive/drive.h"
+#include "drive/drive_cia.h"
 #include "drive/drive_via.h"
 #include "drive/drivecpu.h"
 #include "drive/g64.h"
 #include "drive/driverom.h"
+#include "drive/floppy_ctrl.h"
 #include "drive/rotation.h"
 #include "media/serial_bus.h"
 #include "media/vdrive.h"
@@ -152,6 +154,8 @@ int drive_core_is_ready() { return core_ready ? 1 : 0; }
 
 int drive_init_units(uint32_t pal_cycles_per_second, uint32_t ntsc_cycles_per_second) {
   if (core_ready) return 0;
+  // The 1571 and 1581 chips on both boards before the first type switch maps them.
+  drive_cia_install_chips();
   pal_cycles = pal_cycles_per_second;
   ntsc_cycles = ntsc_cycles_per_second;
   if (!logs_opened) {
@@ -388,6 +392,7 @@ void drive_per_frame() {
   for (int d = 0; d < DRIVE_COUNT; d++)
     if (drive_contexts[d].enabled && drive_contexts[d].idle_method != DRIVE_IDLE_SKIP_CYCLES)
       run_cpu(d, main_clock());
+  floppy_ctrl_update_leds();
 }
 
 void drive_catch_up_all(uint32_t clock) {
