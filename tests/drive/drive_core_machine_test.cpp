@@ -1,10 +1,8 @@
-// The whole machine in this process with drive 8 a hardware-level 1541-II on
-// its real DOS ROM: over 100 frames the drive's clock follows the main clock
-// at the PAL sync factor, and the DOS has come through its reset, RAM and ROM
-// tests and initialisation far enough to have put its power-on status line
-// into its error buffer. The machine's ROMs and the 1541-II ROM come from the test-data
-// folder and are copied into the test's own ROM folder. The machine is set up
-// once in a process, as the program does (ctest runs each test in its own).
+// The whole machine in this process with drive 8 a hardware-level 1541-II or
+// 1571 on its real DOS ROM. The machine's ROMs and the drive's ROM come from
+// the test-data folder and are copied into the test's own ROM folder. The
+// machine is set up once in a process, as the program does (ctest runs each
+// test in its own).
 #include <cstring>
 #include <string>
 
@@ -27,24 +25,42 @@ namespace {
 
 constexpr int FRAMES = 100;
 constexpr uint64_t PAL_FACTOR = 66517;  // drive cycles per main cycle, 16.16
-// The DOS's error buffer and the status line it puts there after a reset.
+// The DOS's error buffer, where it puts its power-on status line.
 constexpr uint16_t ERROR_BUFFER = 0x02D5;
-const std::string power_on_status = "73,CBM DOS V2.6 1541,00,00";
+// The DOS's job queue: one command byte per buffer in zero page; bit 7 set
+// while a job waits for the controller.
+constexpr uint16_t JOB_QUEUE = 0x0000;
+constexpr int JOB_SLOTS = 6;
+
+// A drive model, the test-data ROM and the name the drive core looks for,
+// and the status line its DOS puts up after a reset.
+struct dos_case {
+  int32_t type;
+  const char *testdata_rom;
+  const char *rom_name;
+  const char *power_on_status;
+  bool stays_at_1mhz;  // a 1571's DOS switches itself to 2 MHz for a while
+};
+constexpr dos_case dos_cases[] = {
+    {DRIVE_TYPE_1541II, "dos1541ii", "d1541II", "73,CBM DOS V2.6 1541,00,00", true},
+    {DRIVE_TYPE_1571, "dos1571", "dos1571", "73,CBM DOS V3.0 1571,00,00", false},
+};
 
 std::string palette_folder() {
   const std::string here = __FILE__;
   return here.substr(0, here.find_last_of('/')) + "/../../data/C64";
 }
 
-class DriveMachineTest : public ::testing::Test {
+class DriveMachineTest : public ::testing::TestWithParam<dos_case> {
  protected:
   void SetUp() override {
-    for (const char *rom : {"kernal", "basic", "chargen", "dos1541ii"}) {
-      const std::string path = trel_test::testdata_path(std::string("roms/c64/") + rom);
+    const dos_case &c = GetParam();
+    const std::pair<const char *, const char *> roms[] = {
+        {"kernal", "kernal"}, {"basic", "basic"}, {"chargen", "chargen"}, {c.testdata_rom, c.rom_name}};
+    for (const auto &[from, to] : roms) {
+      const std::string path = trel_test::testdata_path(std::string("roms/c64/") + from);
       if (!trel_test::file_readable(path)) GTEST_SKIP() << "test data missing: " << path;
-      // The drive core looks for the 1541-II ROM by its own name.
-      const std::string name = std::strcmp(rom, "dos1541ii") == 0 ? "d1541II" : rom;
-      trel_test::write_file(roms_.file(name), trel_test::read_file(path));
+      trel_test::write_file(roms_.file(to), trel_test::read_file(path));
     }
     ASSERT_EQ(resource_registry_init("C64"), 0);
     ASSERT_EQ(system_file_set_machine("C64"), 0);
@@ -53,8 +69,8 @@ class DriveMachineTest : public ::testing::Test {
     resource_apply_defaults();
     const std::string path = roms_.path() + ";" + palette_folder();
     ASSERT_EQ(resource_assign_string("Directory", path.c_str()), 0);
-    // As -truedrive -drive8type 1542 on the command line: before set-up.
-    ASSERT_EQ(resource_assign_int("Drive8Type", DRIVE_TYPE_1541II), 0);
+    // As -truedrive -drive8type N on the command line: before set-up.
+    ASSERT_EQ(resource_assign_int("Drive8Type", c.type), 0);
     ASSERT_EQ(resource_assign_int("DriveTrueEmulation", 1), 0);
     trel_test::LogCapture log;
     ASSERT_EQ(c64_setup_machine(), 0) << log.text();
@@ -65,7 +81,11 @@ class DriveMachineTest : public ::testing::Test {
   TempDir roms_;
 };
 
-TEST_F(DriveMachineTest, Drive8RunsItsDosAtTheSyncFactor) {
+// After 100 frames the drive's clock has followed the main clock at the sync
+// factor, and the DOS has come through its reset, RAM and ROM tests and
+// initialisation: its status line is up, its job queue idle and its LED off.
+TEST_P(DriveMachineTest, DriveBootsItsDosAtTheSyncFactor) {
+  const dos_case &c = GetParam();
   c64_cold_start();
   maincpu_step();  // the machine's RESET, which resets both drives too
   const uint32_t main_start = drivecpu_states[0].synced_main_clock;
@@ -75,13 +95,26 @@ TEST_F(DriveMachineTest, Drive8RunsItsDosAtTheSyncFactor) {
       << "the drive is caught up at every frame end";
   const uint64_t expected = (static_cast<uint64_t>(synced - main_start) * PAL_FACTOR) >> 16;
   const uint32_t drive_clock = drivecpu_clock[0];
-  EXPECT_NEAR(static_cast<double>(drive_clock), static_cast<double>(expected), 16.0)
-      << "main cycles " << synced - main_start;
+  if (c.stays_at_1mhz) {
+    EXPECT_NEAR(static_cast<double>(drive_clock), static_cast<double>(expected), 16.0)
+        << "main cycles " << synced - main_start;
+  } else {
+    EXPECT_GT(drive_clock, expected) << "part of the time at 2 MHz";
+    EXPECT_LE(drive_clock, 2 * expected + 16);
+  }
   EXPECT_EQ(drivecpu_clock[1], 0u) << "drive 9 has no model and does not run";
   const drivecpu_state &cpu = drivecpu_states[0];
-  EXPECT_EQ(std::string(reinterpret_cast<const char *>(cpu.ram + ERROR_BUFFER), power_on_status.size()),
-            power_on_status);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(cpu.ram + ERROR_BUFFER), std::strlen(c.power_on_status)),
+            c.power_on_status);
+  for (int slot = 0; slot < JOB_SLOTS; slot++)
+    EXPECT_EQ(cpu.ram[JOB_QUEUE + slot] & 0x80, 0) << "job slot " << slot << " waits";
+  EXPECT_EQ(drive_contexts[0].led, 0) << "the LED is off";
   EXPECT_GE(cpu.registers.pc, 0xC000u) << "the drive runs in its ROM";
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, DriveMachineTest, ::testing::ValuesIn(dos_cases),
+                         [](const ::testing::TestParamInfo<dos_case> &info) {
+                           return std::string(info.param.testdata_rom);
+                         });
 
 }  // namespace
