@@ -84,19 +84,23 @@ class Drive1571Program : public ::testing::Test {
 // The entries as the virtual drive lists them; the blocks free of both sides
 // as cc1541 counted them when it wrote the image.
 TEST_F(Drive1571Program, ListsTheDirectoryOfBothSides) {
+  // cc1541 ends with "N blocks free."
   const std::string made = read_file(dir_.file("stdout"));
   const size_t free_at = made.find(" blocks free.");
   ASSERT_NE(free_at, std::string::npos) << made;
-  const std::string blocks_free = made.substr(made.rfind('\n', free_at) + 1, free_at - made.rfind('\n', free_at) - 1);
+  const size_t count_at = made.find_last_not_of("0123456789", free_at - 1) + 1;
+  const std::string blocks_free = made.substr(count_at, free_at - count_at);
   const std::vector<std::pair<int, std::string>> typed = {{TYPE_FRAME, "LOAD\"$\",8"}, {LOADED_FRAME, "LIST"}};
   ASSERT_EQ(run(false, typed, LOADED_FRAME + 100), 0) << read_file(dir_.file("stderr"));
-  std::string virtual_listing = screen_after(screen(), "LIST");
-  const size_t virtual_free = virtual_listing.rfind('\n', virtual_listing.find("BLOCKS FREE."));
-  ASSERT_NE(virtual_free, std::string::npos) << screen();
+  const std::string virtual_listing = screen_after(screen(), "LIST");
+  const size_t entries_end = virtual_listing.find("BLOCKS FREE.");
+  ASSERT_NE(entries_end, std::string::npos) << screen();
+  const std::string entries = virtual_listing.substr(0, virtual_listing.rfind('\n', entries_end) + 1);
   ASSERT_EQ(run(true, typed, LOADED_FRAME + 100), 0) << read_file(dir_.file("stderr"));
   const std::string listing = screen_after(screen(), "LIST");
-  EXPECT_EQ(listing.substr(0, virtual_free + 1), virtual_listing.substr(0, virtual_free + 1)) << screen();
-  EXPECT_NE(listing.find("\n" + blocks_free + " BLOCKS FREE."), std::string::npos) << screen();
+  EXPECT_EQ(listing.substr(0, entries.size()), entries) << screen();
+  const std::string free_line = blocks_free + " BLOCKS FREE.";
+  EXPECT_EQ(listing.substr(entries.size(), free_line.size()), free_line) << screen();
 }
 
 TEST_F(Drive1571Program, LoadsAProgramFromTheSecondSideByteForByte) {
