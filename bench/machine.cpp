@@ -3,7 +3,9 @@
 // then the idle BASIC prompt). Reports emulated cycles per second and the speed
 // as a multiple of a real PAL C64 (985248 cycles per second). The second
 // benchmark does the same with drive 8 a hardware-level 1541-II running its
-// own DOS alongside.
+// own DOS alongside; the third powers up with that drive and a disk, types
+// LOAD"P",8 once BASIC is ready and lets the drive load a 16-block program
+// through its DOS during the timed frames (checked loaded at the end).
 // The ROMs are kernal, basic and chargen (and dos1541ii for the drive) in
 // TREL_BENCH_ROMS, or in roms/c64 of the test-data folder (TREL_TESTDATA, or
 // ../shared/testdata beside the checkout); the palette comes from C64/ of the
@@ -11,16 +13,23 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "c64/c64.h"
+#include "c64/c64mem.h"
 #include "c64/maincpu.h"
 #include "core/log.h"
 #include "core/resources.h"
 #include "core/sysfile.h"
+#include "core/util.h"
 #include "drive/drive.h"
+#include "media/attach.h"
 
 namespace {
 
@@ -65,23 +74,35 @@ bool set_up() {
   return true;
 }
 
-void run_from_power_up(benchmark::State &state) {
-  uint64_t cycles = 0;
-  for (auto _ : state) {
-    c64_cold_start();
-    maincpu_step();  // the RESET, which sets the clock back to 6
-    for (int f = 0; f < FRAMES; f++) {
-      // One frame's worth of cycles; a clock rebase at a frame end only
-      // makes that one chunk longer.
-      const uint32_t start = maincpu_clock;
-      maincpu_execute(start + C64_CYCLES_PER_FRAME);
-    }
-    cycles += static_cast<uint64_t>(FRAMES) * C64_CYCLES_PER_FRAME;
+// One frame's worth of cycles; a clock rebase at a frame end only makes that
+// one chunk longer.
+void run_frames(int frames) {
+  for (int f = 0; f < frames; f++) {
+    const uint32_t start = maincpu_clock;
+    maincpu_execute(start + C64_CYCLES_PER_FRAME);
   }
+}
+
+void power_up() {
+  c64_cold_start();
+  maincpu_step();  // the RESET, which sets the clock back to 6
+}
+
+void count_cycles(benchmark::State &state, uint64_t cycles) {
   state.counters["emulated_cycles_per_second"] =
       benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
   state.counters["speed_x_pal_c64"] = benchmark::Counter(
       static_cast<double>(cycles) / C64_PAL_CYCLES_PER_SECOND, benchmark::Counter::kIsRate);
+}
+
+void run_from_power_up(benchmark::State &state) {
+  uint64_t cycles = 0;
+  for (auto _ : state) {
+    power_up();
+    run_frames(FRAMES);
+    cycles += static_cast<uint64_t>(FRAMES) * C64_CYCLES_PER_FRAME;
+  }
+  count_cycles(state, cycles);
 }
 
 void BM_MachineFromPowerUp(benchmark::State &state) {
@@ -93,19 +114,143 @@ void BM_MachineFromPowerUp(benchmark::State &state) {
 }
 BENCHMARK(BM_MachineFromPowerUp)->Unit(benchmark::kMillisecond);
 
-void BM_MachineWithDrive8(benchmark::State &state) {
+// The machine with drive 8 a hardware-level 1541-II; false (and the state
+// skipped) without its ROM.
+bool set_up_drive8(benchmark::State &state) {
   if (!set_up()) {
     state.SkipWithError("no ROMs: set TREL_BENCH_ROMS or TREL_TESTDATA");
-    return;
+    return false;
   }
   if (resource_assign_int("Drive8Type", DRIVE_TYPE_1541II) < 0 ||
       resource_assign_int("DriveTrueEmulation", 1) < 0 || !drive_is_enabled(0)) {
     state.SkipWithError("no 1541-II ROM (dos1541ii) beside the machine's ROMs");
-    return;
+    return false;
   }
+  return true;
+}
+
+void BM_MachineWithDrive8(benchmark::State &state) {
+  if (!set_up_drive8(state)) return;
   run_from_power_up(state);
   resource_assign_int("DriveTrueEmulation", 0);
 }
 BENCHMARK(BM_MachineWithDrive8)->Unit(benchmark::kMillisecond);
+
+// A D64 with one program, "P": LOAD_BLOCKS blocks on track 17 from sector 0,
+// loading at $0801; the BAM marks them used.
+constexpr int D64_BYTES = 174848;
+constexpr int BLOCK = 256;
+constexpr int DIR_TRACK = 18;
+constexpr int FILE_TRACK = 17;
+constexpr int LOAD_BLOCKS = 16;
+constexpr int LOAD_BYTES = LOAD_BLOCKS * 254 - 2;  // the load address takes two
+constexpr uint16_t LOAD_ADDRESS = 0x0801;
+constexpr int BOOT_FRAMES = 200;   // BASIC is ready
+constexpr int LOAD_FRAMES = 1100;  // about 22 emulated seconds for the load
+
+int track_offset(int track) {
+  int offset = 0;
+  for (int t = 1; t < track; t++) offset += (t <= 17 ? 21 : t <= 24 ? 19 : t <= 30 ? 18 : 17) * BLOCK;
+  return offset;
+}
+
+// The first two bytes are an empty line link, so BASIC's relinking after the
+// LOAD leaves the bytes as they came.
+uint8_t program_byte(int i) { return i < 2 ? 0 : static_cast<uint8_t>(i * 7 + (i >> 8)); }
+
+std::vector<uint8_t> d64_with_program() {
+  std::vector<uint8_t> d64(D64_BYTES, 0);
+  uint8_t *bam = &d64[track_offset(DIR_TRACK)];
+  bam[0] = DIR_TRACK;
+  bam[1] = 1;
+  bam[2] = 'A';
+  for (int t = 1; t <= 35; t++) {
+    const int sectors = (track_offset(t + 1) - track_offset(t)) / BLOCK;
+    uint8_t *entry = &bam[4 * t];
+    uint32_t free_map = (1u << sectors) - 1;
+    if (t == DIR_TRACK) free_map &= ~3u;
+    if (t == FILE_TRACK) free_map &= ~((1u << LOAD_BLOCKS) - 1);
+    entry[0] = static_cast<uint8_t>(std::popcount(free_map));
+    for (int b = 0; b < 3; b++) entry[1 + b] = static_cast<uint8_t>(free_map >> (8 * b));
+  }
+  std::fill(bam + 0x90, bam + 0xAB, 0xA0);
+  bam[0x90] = 'B';
+  bam[0xA2] = 'B';
+  bam[0xA3] = 'M';
+  bam[0xA5] = '2';
+  bam[0xA6] = 'A';
+  uint8_t *dir = bam + BLOCK;
+  dir[1] = 0xFF;
+  dir[2] = 0x82;  // PRG, closed
+  dir[3] = FILE_TRACK;
+  dir[4] = 0;
+  std::fill(dir + 5, dir + 21, 0xA0);
+  dir[5] = 'P';
+  dir[30] = LOAD_BLOCKS;
+  int n = 0;
+  for (int s = 0; s < LOAD_BLOCKS; s++) {
+    uint8_t *block = &d64[track_offset(FILE_TRACK) + s * BLOCK];
+    const bool last = s == LOAD_BLOCKS - 1;
+    block[0] = last ? 0 : FILE_TRACK;
+    block[1] = last ? 0xFF : static_cast<uint8_t>(s + 1);
+    int at = 2;
+    if (s == 0) {
+      block[at++] = LOAD_ADDRESS & 0xFF;
+      block[at++] = LOAD_ADDRESS >> 8;
+    }
+    for (; at < BLOCK; at++) block[at] = program_byte(n++);
+  }
+  return d64;
+}
+
+bool program_loaded() {
+  for (int i = 0; i < LOAD_BYTES; i++)
+    if (c64mem_read_ram(LOAD_ADDRESS + i) != program_byte(i)) return false;
+  return true;
+}
+
+void type_load_command() {
+  static constexpr std::array<uint8_t, 10> text = {'L', 'O', 'A', 'D', '"', 'P', '"', ',', '8', 13};
+  constexpr uint16_t KEYBOARD_BUFFER = 0x0277;
+  constexpr uint16_t KEYBOARD_COUNT = 0xC6;
+  for (size_t i = 0; i < text.size(); i++) c64mem_store_ram(KEYBOARD_BUFFER + i, text[i]);
+  c64mem_store_ram(KEYBOARD_COUNT, static_cast<uint8_t>(text.size()));
+}
+
+void BM_MachineLoadingThroughDrive8(benchmark::State &state) {
+  if (!set_up_drive8(state)) return;
+  char name[] = "/tmp/trel-bench-XXXXXX";
+  const int fd = temp_file_create(name);
+  if (fd < 0) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  close(fd);
+  const std::vector<uint8_t> d64 = d64_with_program();
+  if (file_write_all(name, d64.data(), d64.size()) < 0 || unit_attach_disk(8, name) < 0) {
+    state.SkipWithError("the disk image could not be attached");
+    unlink(name);
+    return;
+  }
+  uint64_t cycles = 0;
+  bool loaded = true;
+  for (auto _ : state) {
+    power_up();
+    run_frames(BOOT_FRAMES);
+    type_load_command();
+    run_frames(LOAD_FRAMES);
+    loaded = loaded && program_loaded();
+    cycles += static_cast<uint64_t>(BOOT_FRAMES + LOAD_FRAMES) * C64_CYCLES_PER_FRAME;
+  }
+  unit_detach_disk(8);
+  unlink(name);
+  resource_assign_int("DriveTrueEmulation", 0);
+  if (!loaded) {
+    state.SkipWithError("the program did not load in time");
+    return;
+  }
+  count_cycles(state, cycles);
+}
+BENCHMARK(BM_MachineLoadingThroughDrive8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
