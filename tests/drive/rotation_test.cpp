@@ -112,6 +112,27 @@ TEST_F(RotationRig, BytesPassAtTheZoneRateHoweverOftenTheDiskIsPolled) {
   }
 }
 
+// At 300 rpm a revolution takes 200000 cycles of a 1 MHz drive in every zone:
+// a track of the zone's size comes round under the head again within a byte.
+TEST_F(RotationRig, ARevolutionTakesTwoHundredThousandCyclesInEveryZone) {
+  constexpr int track_size_of_zone[DRIVE_ROT_ZONES] = {6250, 6666, 7142, 7692};
+  constexpr uint32_t revolution = 200000;
+  motor_on();
+  for (int zone = 0; zone < DRIVE_ROT_ZONES; zone++) {
+    SCOPED_TRACE(testing::Message() << "zone " << zone);
+    select_zone(zone);
+    unit().track_size = track_size_of_zone[zone];
+    clock_ = 1000;
+    put_head_at(0);
+    for (uint32_t done = 0; done < revolution; done += 4000) {
+      clock_ += 4000;
+      drive_spin_disk(&unit());
+    }
+    const int at = unit().head_offset;
+    EXPECT_TRUE(at <= 1 || at >= unit().track_size - 1) << at;
+  }
+}
+
 TEST_F(RotationRig, TheHeadWrapsAtTheTrackSizeAndLatchesTheByteUnderIt) {
   uint8_t *track = unit().track_data;
   const int size = unit().track_size;
