@@ -66,4 +66,27 @@ inline int spawn_in(const trel_test::TempDir &dir, std::vector<std::string> args
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A screen dump's lines, each without its trailing blanks.
+inline std::vector<std::string> screen_lines(const std::string &text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The screen from the line after the first one holding `after` up to the next
+// "READY.", as it stands; "" when either is missing.
+inline std::string screen_after(const std::string &screen, const std::string &after) {
+  const size_t from = screen.find(after);
+  const size_t start = from == std::string::npos ? from : screen.find('\n', from);
+  const size_t end = start == std::string::npos ? start : screen.find("READY.", start);
+  return end == std::string::npos ? "" : screen.substr(start + 1, end - start - 1);
+}
+
 }  // namespace program_test

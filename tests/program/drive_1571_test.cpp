@@ -37,14 +37,6 @@ std::string program_file() {
   return prg;
 }
 
-// The screen from the line after the one holding `after` to the next "READY.".
-std::string screen_after(const std::string &screen, const std::string &after) {
-  const size_t from = screen.find(after);
-  const size_t start = from == std::string::npos ? from : screen.find('\n', from);
-  const size_t end = start == std::string::npos ? start : screen.find("READY.", start);
-  return end == std::string::npos ? "" : screen.substr(start + 1, end - start - 1);
-}
-
 class Drive1571Program : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,12 +84,12 @@ TEST_F(Drive1571Program, ListsTheDirectoryOfBothSides) {
   const std::string blocks_free = made.substr(count_at, free_at - count_at);
   const std::vector<std::pair<int, std::string>> typed = {{TYPE_FRAME, "LOAD\"$\",8"}, {LOADED_FRAME, "LIST"}};
   ASSERT_EQ(run(false, typed, LOADED_FRAME + 100), 0) << read_file(dir_.file("stderr"));
-  const std::string virtual_listing = screen_after(screen(), "LIST");
+  const std::string virtual_listing = program_test::screen_after(screen(), "LIST");
   const size_t entries_end = virtual_listing.find("BLOCKS FREE.");
   ASSERT_NE(entries_end, std::string::npos) << screen();
   const std::string entries = virtual_listing.substr(0, virtual_listing.rfind('\n', entries_end) + 1);
   ASSERT_EQ(run(true, typed, LOADED_FRAME + 100), 0) << read_file(dir_.file("stderr"));
-  const std::string listing = screen_after(screen(), "LIST");
+  const std::string listing = program_test::screen_after(screen(), "LIST");
   EXPECT_EQ(listing.substr(0, entries.size()), entries) << screen();
   const std::string free_line = blocks_free + " BLOCKS FREE.";
   EXPECT_EQ(listing.substr(entries.size(), free_line.size()), free_line) << screen();

@@ -38,16 +38,6 @@ std::string program_file() {
   return prg;
 }
 
-// The lines from the one holding `after` (exclusive) to the next "READY.".
-std::string lines_after(const std::string &screen, const std::string &after) {
-  const size_t from = screen.find(after);
-  if (from == std::string::npos) return "";
-  const size_t start = screen.find('\n', from);
-  const size_t end = screen.find("READY.", start);
-  if (start == std::string::npos || end == std::string::npos) return "";
-  return screen.substr(start + 1, end - start - 1);
-}
-
 class TrueDriveProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,10 +79,10 @@ class TrueDriveProgram : public ::testing::Test {
 TEST_F(TrueDriveProgram, ListsTheDirectoryAsTheVirtualDrive) {
   const std::vector<std::pair<int, std::string>> typed = {{TYPE_FRAME, "LOAD\"$\",8"}, {LOADED_FRAME, "LIST"}};
   ASSERT_EQ(run(false, typed, LOADED_FRAME + 100), 0) << read_file(dir_.file("stderr"));
-  const std::string virtual_listing = lines_after(screen(), "LIST");
+  const std::string virtual_listing = program_test::screen_after(screen(), "LIST");
   ASSERT_NE(virtual_listing.find("BLOCKS FREE."), std::string::npos) << screen();
   ASSERT_EQ(run(true, typed, LOADED_FRAME + 100), 0) << read_file(dir_.file("stderr"));
-  EXPECT_EQ(lines_after(screen(), "LIST"), virtual_listing) << screen();
+  EXPECT_EQ(program_test::screen_after(screen(), "LIST"), virtual_listing) << screen();
 }
 
 TEST_F(TrueDriveProgram, LoadsAProgramByteForByte) {

@@ -44,17 +44,11 @@ class FloppyJobProgram : public ::testing::Test {
               0)
         << read_file(dir_.file("stderr"));
     std::string screen;
-    for (const std::string &line : lines_of(read_file(dir_.file("screen.txt"))))
-      screen += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    for (const std::string &line : program_test::screen_lines(read_file(dir_.file("screen.txt"))))
+      screen += line + "\n";
     return screen;
   }
-  static std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      lines.push_back(text.substr(start, end - start));
-    return lines;
-  }
+
 
   TempDir dir_;
   std::string exe_;

@@ -42,16 +42,8 @@ class G64Program : public ::testing::Test {
 
   // The screen lines after the last one holding the text, up to READY., blanks removed.
   std::vector<std::string> after(const std::string &screen_file, const std::string &what) const {
-    std::vector<std::string> lines, out;
-    const std::string text = read_file(dir_.file(screen_file));
-    for (size_t start = 0; start < text.size();) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      lines.push_back(line);
-      start = end + 1;
-    }
+    const std::vector<std::string> lines = program_test::screen_lines(read_file(dir_.file(screen_file)));
+    std::vector<std::string> out;
     size_t i = lines.size();
     while (i > 0 && lines[i - 1].find(what) == std::string::npos) i--;
     for (; i < lines.size() && lines[i] != "READY."; i++)

@@ -59,19 +59,9 @@ class VdriveProgram : public ::testing::Test {
 
   // The screen's lines, trailing blanks removed.
   std::vector<std::string> screen(const std::string &name) const {
-    std::vector<std::string> lines;
-    const std::string text = read_file(dir_.file(name));
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      lines.push_back(line);
-      start = end + 1;
-    }
-    return lines;
+    return program_test::screen_lines(read_file(dir_.file(name)));
   }
+
   // The lines after the first one holding the text, up to the next READY.
   std::vector<std::string> after(const std::vector<std::string> &lines, const std::string &what) const {
     std::vector<std::string> out;
