@@ -143,6 +143,8 @@ TEST_F(MenusProgram, TheVideoModeChosenIsInTheConfigurationWritten) {
 // drive 8 and writes its marker byte, the first one's never written.
 TEST_F(MenusProgram, AProgramPickedInTheSelectorsPreviewIsAutostarted) {
   if (!zfile_test::have_program("cc1541")) GTEST_SKIP() << "program missing: cc1541";
+  constexpr size_t MARKER_ADDRESS = 0xC000;
+  constexpr char MARKER = 42;
   // 10 POKE 49152,7 and 10 POKE 49152,42 at $0801.
   write_file(dir_.file("decoy.prg"), std::string("\x01\x08\x0e\x08\x0a\x00\x97" "49152,7\x00\x00\x00", 16));
   write_file(dir_.file("marker.prg"), std::string("\x01\x08\x0f\x08\x0a\x00\x97" "49152,42\x00\x00\x00", 17));
@@ -167,7 +169,7 @@ TEST_F(MenusProgram, AProgramPickedInTheSelectorsPreviewIsAutostarted) {
   EXPECT_NE(preview.find("\"MARKER\""), std::string::npos) << preview;
   const std::string ram = read_file(dir_.file("ram.bin"));
   ASSERT_EQ(ram.size(), 65536u);
-  EXPECT_EQ(ram[0xC000], 42) << characters("attached.txt") << read_file(dir_.file("screen.txt"));
+  EXPECT_EQ(ram[MARKER_ADDRESS], MARKER) << characters("attached.txt") << read_file(dir_.file("screen.txt"));
 }
 
 TEST_F(MenusProgram, TheAboutBox) {
