@@ -1,7 +1,8 @@
 // The menu tree in the whole program, driven by the script's `key` lines: a
 // toggle changes its setting and value column, the configuration is written
-// through the menu, a D64 is attached through the file selector and listed
-// by the C64, the about box, a snapshot written and loaded, the monitor,
+// through the menu (the video mode chosen in it too), a D64 is attached
+// through the file selector and listed by the C64, a program picked in the
+// selector's preview is autostarted, the about box, a snapshot written and loaded, the monitor,
 // quit and the hard reset.
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "boot_dir.h"
 #include "support/tempdir.h"
 #include "support/testdata.h"
+#include "tests/media/zfile_test_support.h"
 
 using trel_test::read_file;
 using trel_test::TempDir;
@@ -20,7 +22,7 @@ using trel_test::write_file;
 namespace {
 
 constexpr int ESC = 0x01, ENTER = 0x1C, TAB = 0x0F, SPACE = 0x39;
-constexpr int EXTENDED = 0x100, END = EXTENDED | 0x4F;
+constexpr int EXTENDED = 0x100, END = EXTENDED | 0x4F, DOWN = EXTENDED | 0x50;
 
 std::string hex(int byte) {
   static const char digits[] = "0123456789ABCDEF";
@@ -115,6 +117,59 @@ TEST_F(MenusProgram, ADiskImageAttachedThroughTheSelectorIsListed) {
   EXPECT_NE(characters("attached.txt").find("testdisk.d64 |"), std::string::npos) << characters("attached.txt");
   const std::string screen = read_file(dir_.file("screen.txt"));
   EXPECT_NE(screen.find("BLOCKS FREE."), std::string::npos) << screen;
+}
+
+// "_VGA Resolution:" then "Mode _3" and Tab close the menus; opened again,
+// "_Write Configuration" saves the mode chosen.
+TEST_F(MenusProgram, TheVideoModeChosenIsInTheConfigurationWritten) {
+  press(150, ESC);
+  keys(151, "vv3");
+  dump(151, "video.txt");
+  press(151, TAB);
+  press(160, ESC);
+  keys(161, "cw");
+  press(161, SPACE);
+  press(161, TAB);
+  at(200, "quit 0");
+  ASSERT_EQ(run(), 0) << read_file(dir_.file("stderr"));
+  EXPECT_NE(characters("video.txt").find("| VGA Resolution:           376x282 |"), std::string::npos)
+      << characters("video.txt");
+  const std::string config = read_file(dir_.file("trelrc"));
+  EXPECT_NE(config.find("\nVGAMode=3\n"), std::string::npos) << config;
+}
+
+// A D64 of two programs: Space on it in the selector of "Drive #_8:" shows
+// its contents, Down and Enter pick the second, which is autostarted from
+// drive 8 and writes its marker byte, the first one's never written.
+TEST_F(MenusProgram, AProgramPickedInTheSelectorsPreviewIsAutostarted) {
+  if (!zfile_test::have_program("cc1541")) GTEST_SKIP() << "program missing: cc1541";
+  constexpr size_t MARKER_ADDRESS = 0xC000;
+  constexpr char MARKER = 42;
+  // 10 POKE 49152,7 and 10 POKE 49152,42 at $0801.
+  write_file(dir_.file("decoy.prg"), std::string("\x01\x08\x0e\x08\x0a\x00\x97" "49152,7\x00\x00\x00", 16));
+  write_file(dir_.file("marker.prg"), std::string("\x01\x08\x0f\x08\x0a\x00\x97" "49152,42\x00\x00\x00", 17));
+  ASSERT_EQ(program_test::spawn_in(dir_, {"cc1541", "-n", "pick", "-f", "decoy", "-w", "decoy.prg", "-f", "marker",
+                                          "-w", "marker.prg", "pick.d64"}),
+            0)
+      << read_file(dir_.file("stderr"));
+  press(150, ESC);
+  keys(151, "a8");
+  keys(151, "pi");
+  press(151, SPACE);
+  dump(151, "preview.txt");
+  press(151, DOWN);
+  press(151, ENTER);
+  dump(151, "attached.txt");
+  press(151, TAB);
+  at(800, "ram " + dir_.file("ram.bin"));
+  at(800, "screen " + dir_.file("screen.txt"));
+  at(800, "quit 0");
+  ASSERT_EQ(run(), 0) << read_file(dir_.file("stderr"));
+  const std::string preview = characters("preview.txt");
+  EXPECT_NE(preview.find("\"MARKER\""), std::string::npos) << preview;
+  const std::string ram = read_file(dir_.file("ram.bin"));
+  ASSERT_EQ(ram.size(), 65536u);
+  EXPECT_EQ(ram[MARKER_ADDRESS], MARKER) << characters("attached.txt") << read_file(dir_.file("screen.txt"));
 }
 
 TEST_F(MenusProgram, TheAboutBox) {
