@@ -188,7 +188,8 @@ void fill_fields(int drive, drive_fields *f) {
 // A restored drive must not address memory outside its track slots or its
 // rotation tables: an unknown type, a speed zone that is none of the four or
 // a half-track outside the slots refuses the module. The 1581's half-track
-// only tells the job trap where the head is and is bounded as it bounds it.
+// only tells the job trap where the head is and is bounded as it bounds it;
+// that of a drive without a type is never read and is only kept in the slots.
 int check_fields(int drive, drive_fields *f) {
   const auto type = static_cast<int32_t>(f->type);
   if (!drive_type_is_known(type)) {
@@ -200,7 +201,9 @@ int check_fields(int drive, drive_fields *f) {
             DRIVE_ROT_ZONES - 1, drive);
     return -1;
   }
-  if (type == DRIVE_TYPE_1581) {
+  if (type == DRIVE_TYPE_NONE) {
+    f->half_track = std::clamp<uint32_t>(f->half_track, DRIVE_FIRST_HALF_TRACK, DRIVE_LAST_HALF_TRACK_1571);
+  } else if (type == DRIVE_TYPE_1581) {
     f->half_track = static_cast<uint32_t>(floppy_ctrl_bound_half_track(static_cast<int32_t>(f->half_track)));
   } else if (f->half_track < DRIVE_FIRST_HALF_TRACK || f->half_track > DRIVE_LAST_HALF_TRACK_1571) {
     log_err(drive_core_log(), "Snapshot module DRIVE holds a half-track outside %d-%d for drive %d.",

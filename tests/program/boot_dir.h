@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -64,6 +65,20 @@ inline int spawn_in(const trel_test::TempDir &dir, std::vector<std::string> args
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A program file of that many pseudo-random bytes from the seed, with its
+// two-byte load address in front.
+inline std::string random_program(uint16_t load_address, size_t bytes, uint32_t seed) {
+  std::string prg = {static_cast<char>(load_address & 0xFF), static_cast<char>(load_address >> 8)};
+  uint32_t x = seed;
+  for (size_t i = 0; i < bytes; i++) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    prg += static_cast<char>(x & 0xFF);
+  }
+  return prg;
 }
 
 }  // namespace program_test

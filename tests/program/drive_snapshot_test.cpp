@@ -26,17 +26,7 @@ constexpr int RESTORE_FRAME = 100;   // the second machine loads the snapshot he
 constexpr size_t PROGRAM_START = 0x2000;
 constexpr size_t PROGRAM_BYTES = 4000;  // 16 blocks
 
-std::string program_file() {
-  std::string prg = {0x00, 0x20};
-  uint32_t x = 0x1B873593;
-  for (size_t i = 0; i < PROGRAM_BYTES; i++) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    prg += static_cast<char>(x & 0xFF);
-  }
-  return prg;
-}
+std::string program_file() { return program_test::random_program(PROGRAM_START, PROGRAM_BYTES, 0x1B873593); }
 
 class DriveSnapshotProgram : public ::testing::Test {
  protected:
