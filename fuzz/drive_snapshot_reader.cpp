@@ -3,6 +3,9 @@
 // modules' version; the second whether the GCR module has its full size
 // (the input then overlays its start and its track sizes) or is the input
 // as it is. A GCR image that loads must leave every track size inside its slot.
+// With the second byte's bit 1 the input is also the module "DRIVE", read by
+// drive_snapshot_load: whatever it holds, each drive's head stays inside the
+// track slots and its rotation table inside its four tables.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +31,17 @@ void put_module(snap_file *f, const char *name, uint8_t minor, const std::vector
   snap_module_end(m);
 }
 
+// The head and the rotation of both drives inside their arrays.
+void check_drives() {
+  for (const drive_unit &u : drive_units) {
+    if (u.half_track < 2 || u.half_track > 2 * DRIVE_GCR_TRACKS) std::abort();
+    const drive_rot_step *first = &u.rot_tables[0][0];
+    if (u.rot_table != nullptr &&
+        (u.rot_table < first || u.rot_table > first + (DRIVE_ROT_ZONES - 1) * DRIVE_ROT_STEPS))
+      std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -50,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (out == nullptr) return 0;
   put_module(out, "GCRIMAGE0", minor, gcr);
   put_module(out, "DRIVEROM0", minor, input);
+  const bool drive_module = data[1] & 2;
+  if (drive_module) put_module(out, "DRIVE", minor, input);
   snap_file_close(out);
 
   uint8_t major = 0, file_minor = 0;
@@ -60,6 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int32_t s : drive_units[0].track_sizes)
       if (s < 0 || s > DRIVE_GCR_TRACK_SLOT) std::abort();
   drive_snapshot_load_rom(in, 0);
+  if (drive_module) {
+    for (drive_unit &u : drive_units) u.half_track = DRIVE_START_HALF_TRACK;
+    drive_snapshot_load(in);
+    check_drives();
+    drive_true_emulation = 0;
+    for (drive_context &c : drive_contexts) c.enabled = 0;
+  }
   snap_file_close(in);
   return 0;
 }

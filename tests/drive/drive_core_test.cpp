@@ -369,19 +369,6 @@ TEST_F(DriveCoreTest, TrueEmulationTakesTheSerialTrapsOutAndPutsThemBack) {
   EXPECT_EQ(seen.led_mask, 0);
 }
 
-// A snapshot cannot hold a running drive's state yet: it is refused rather
-// than written without it.
-TEST_F(DriveCoreTest, SnapshotIsRefusedWhileADriveRuns) {
-  put_all_roms();
-  ASSERT_EQ(start(), 0);
-  EXPECT_EQ(drive_snapshot_save(nullptr, 0, 0), 0);
-  ASSERT_EQ(resource_assign_int("DriveTrueEmulation", 1), 0);
-  LogCapture log;
-  EXPECT_EQ(drive_snapshot_save(nullptr, 0, 0), -1);
-  EXPECT_NE(log.text().find("Drive: Error: Cannot save the state of a hardware-level drive yet."),
-            std::string::npos);
-}
-
 TEST_F(DriveCoreTest, TrueEmulationSetBeforeStartUpActivatesAtStartUp) {
   put_all_roms();
   ASSERT_EQ(resource_assign_int("DriveTrueEmulation", 1), 0);

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -87,6 +88,20 @@ inline std::string screen_after(const std::string &screen, const std::string &af
   const size_t start = from == std::string::npos ? from : screen.find('\n', from);
   const size_t end = start == std::string::npos ? start : screen.find("READY.", start);
   return end == std::string::npos ? "" : screen.substr(start + 1, end - start - 1);
+}
+
+// A program file of that many pseudo-random bytes from the seed, with its
+// two-byte load address in front.
+inline std::string random_program(uint16_t load_address, size_t bytes, uint32_t seed) {
+  std::string prg = {static_cast<char>(load_address & 0xFF), static_cast<char>(load_address >> 8)};
+  uint32_t x = seed;
+  for (size_t i = 0; i < bytes; i++) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    prg += static_cast<char>(x & 0xFF);
+  }
+  return prg;
 }
 
 }  // namespace program_test

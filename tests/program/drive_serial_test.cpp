@@ -26,17 +26,7 @@ constexpr int SAVED_FRAME = 4500;   // and a six-block save after it
 constexpr size_t PROGRAM_START = 0x2000;
 constexpr size_t PROGRAM_BYTES = 1500;
 
-std::string program_file() {
-  std::string prg = {0x00, 0x20};
-  uint32_t x = 0x2545F491;
-  for (size_t i = 0; i < PROGRAM_BYTES; i++) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    prg += static_cast<char>(x & 0xFF);
-  }
-  return prg;
-}
+std::string program_file() { return program_test::random_program(PROGRAM_START, PROGRAM_BYTES, 0x2545F491); }
 
 class TrueDriveProgram : public ::testing::Test {
  protected:
