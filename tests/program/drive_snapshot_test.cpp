@@ -44,11 +44,14 @@ class DriveSnapshotProgram : public ::testing::Test {
         << read_file(dir_.file("stderr"));
   }
 
-  // trel headless with the 1541-II on drive 8 and disk.d64, running the script.
-  int run(const std::string &script) {
+  // trel headless with the 1541-II on drive 8 and disk.d64, running the
+  // script; the monitor, when the script opens it, reads the commands.
+  int run(const std::string &script, const std::string &monitor_commands = "") {
     write_file(dir_.file("script"), script + "\n");
+    write_file(dir_.file("commands"), monitor_commands);
     const std::vector<std::string> args = {exe_, "-truedrive", "-drive8type", "1542", "-8", "disk.d64"};
-    return program_test::spawn_in(dir_, args, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")});
+    return program_test::spawn_in(dir_, args, {"TREL_HOST=headless", "TREL_SCRIPT=" + dir_.file("script")},
+                                  dir_.file("commands"));
   }
 
   std::string ram(const std::string &name) const { return read_file(dir_.file(name)); }
@@ -73,9 +76,14 @@ std::string differences(const std::string &a, const std::string &b) {
 
 std::string at(int frame, const std::string &command) { return std::to_string(frame) + " " + command + "\n"; }
 
+// The monitor writes drive 8's 2 KB of RAM to the file.
+std::string save_drive_ram(const std::string &file) { return "bsave \"" + file + "\" 8:0000 8:07ff\nx\n"; }
+
 TEST_F(DriveSnapshotProgram, ResumesALoadAndFinishesItIdentically) {
   const std::string load = at(TYPE_FRAME, "type LOAD\"PROG\",8,1\\n");
-  ASSERT_EQ(run(load + at(LOADED_FRAME, "ram whole.bin") + at(LOADED_FRAME, "quit 0")), 0)
+  ASSERT_EQ(run(load + at(LOADED_FRAME, "ram whole.bin") + at(LOADED_FRAME, "monitor") + at(LOADED_FRAME, "quit 0"),
+                save_drive_ram("whole_drive.bin")),
+            0)
       << read_file(dir_.file("stderr"));
   const std::string whole = ram("whole.bin");
   ASSERT_EQ(whole.size(), 65536u);
@@ -94,11 +102,18 @@ TEST_F(DriveSnapshotProgram, ResumesALoadAndFinishesItIdentically) {
       << "the load was over";
 
   const int end = RESTORE_FRAME + (LOADED_FRAME - SNAPSHOT_FRAME);
-  ASSERT_EQ(run(at(RESTORE_FRAME, "loadsnapshot mid.vsf") + at(end, "ram resumed.bin") + at(end, "quit 0")), 0)
+  ASSERT_EQ(run(at(RESTORE_FRAME, "loadsnapshot mid.vsf") + at(end, "ram resumed.bin") + at(end, "monitor") +
+                    at(end, "quit 0"),
+                save_drive_ram("resumed_drive.bin")),
+            0)
       << read_file(dir_.file("stderr"));
   const std::string resumed = ram("resumed.bin");
   ASSERT_EQ(resumed.size(), 65536u);
   EXPECT_EQ(differences(resumed, whole), "none");
+  // The drive's RAM too.
+  const std::string drive_whole = ram("whole_drive.bin"), drive_resumed = ram("resumed_drive.bin");
+  ASSERT_EQ(drive_whole.size(), 2048u) << read_file(dir_.file("stdout"));
+  EXPECT_EQ(differences(drive_resumed, drive_whole), "none");
 }
 
 }  // namespace
