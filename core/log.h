@@ -3,7 +3,7 @@
 //
 // log.cpp:     log_register_settings, log_register_options, log_start, log_use_stream,
 //              log_source_open, log_source_close, log_emit, log_info, log_warn, log_err,
-//              log_trace
+//              log_trace, log_user_error, log_set_error_box
 // warning.cpp: warning_set_create, warning_set_emit, warning_set_clear, warning_set_free
 #pragma once
 #include <cstdarg>
@@ -39,6 +39,15 @@ int log_info(log_handle handle, const char *format, ...) TREL_PRINTF(2, 3);
 int log_warn(log_handle handle, const char *format, ...) TREL_PRINTF(2, 3);
 int log_err(log_handle handle, const char *format, ...) TREL_PRINTF(2, 3);
 int log_trace(const char *format, ...) TREL_PRINTF(1, 2);
+
+// A failure the user must see: written to the log as an error, then to the
+// standard error, and shown in the error box when the user interface has set
+// one (a window is open). 0, or -1 when the log could not take it.
+int log_user_error(log_handle handle, const char *format, ...) TREL_PRINTF(2, 3);
+// The error box of the user interface: shows one message and returns when the
+// user has read it. nullptr (the default) shows none.
+typedef void (*log_error_box_fn)(const char *text);
+void log_set_error_box(log_error_box_fn show);
 
 // The current value of LogFileName (nullptr when none).
 const char *log_file_name();

@@ -6,7 +6,7 @@
 //                text_line_after, buf_append
 // util_file.cpp: path_split, current_dir_alloc, path_is_relative, path_follow_links,
 //                backup_name_of, file_rename_to_backup, file_can_open, fd_size, file_read_all,
-//                file_write_all, temp_file_create, text_file_open, text_stream_refusal,
+//                file_write_all, temp_file_create, file_replace, text_file_open, text_stream_refusal,
 //                line_read_whole, line_read_trimmed, dword_array_read, dword_array_write
 // util_run.cpp:  command_run_redirected
 #pragma once
@@ -57,6 +57,18 @@ int file_write_all(const char *file_name, const void *buf, size_t size);
 // with mkstemp, then gives it the permissions an ordinary new file would get;
 // its descriptor, or -1.
 int temp_file_create(char *name_template);
+// Replaces a file with what write puts under the name it is given, so that the
+// name holds either the old file or the new one whole. A regular file (or a
+// name not there yet) is written beside itself under a temporary name, synced
+// and renamed over the old one; a symbolic link is followed, so the file it
+// names is replaced and the link stays. A name that is no regular file (a
+// device, a FIFO) is written to as it is, never replaced by a file of ours.
+// write returns 0, or a negative number. 0, or one of FILE_REPLACE_* with
+// errno set; nothing of the new file is left behind on a failure.
+constexpr int FILE_REPLACE_NO_TEMPORARY = -1;  // no file could be made beside it
+constexpr int FILE_REPLACE_WRITE_FAILED = -2;  // write failed (or the sync after it)
+constexpr int FILE_REPLACE_RENAME_FAILED = -3;
+int file_replace(const char *name, int (*write)(const char *file_name, void *data), void *data);
 // The most a text file read line by line (configuration, palette, ROM sets)
 // may hold; a single line is refused beyond it.
 constexpr size_t TEXT_FILE_LIMIT = 16 * 1024 * 1024;

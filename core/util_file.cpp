@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/util.h"
 #include "platform/dos_paths.h"
@@ -154,6 +155,40 @@ int temp_file_create(char *name_template) {
   umask(mask);
   fchmod(fd, 0666 & ~mask);
   return fd;
+}
+
+int file_replace(const char *name, int (*write)(const char *file_name, void *data), void *data) {
+  char *followed = path_follow_links(name);
+  const std::string target = followed ? followed : name;
+  std::free(followed);
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = 0;
+    if (write(name, data) < 0) {
+      if (errno == 0) errno = EIO;
+      return FILE_REPLACE_WRITE_FAILED;
+    }
+    return 0;
+  }
+  std::string temporary = target + ".XXXXXX";
+  const int fd = temp_file_create(temporary.data());
+  if (fd < 0) return FILE_REPLACE_NO_TEMPORARY;
+  close(fd);
+  errno = 0;
+  int rc = write(temporary.c_str(), data) < 0 ? FILE_REPLACE_WRITE_FAILED : 0;
+  if (rc == 0) {
+    // On the disk before it takes the old file's place.
+    const int sync_fd = open(temporary.c_str(), O_RDONLY);
+    if (sync_fd < 0 || fsync(sync_fd) != 0) rc = FILE_REPLACE_WRITE_FAILED;
+    if (sync_fd >= 0) close(sync_fd);
+  }
+  if (rc == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) rc = FILE_REPLACE_RENAME_FAILED;
+  if (rc < 0) {
+    const int err = errno ? errno : EIO;
+    std::remove(temporary.c_str());
+    errno = err;
+  }
+  return rc;
 }
 
 namespace {

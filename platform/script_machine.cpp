@@ -79,40 +79,23 @@ int request_snapshot(const char *name, bool load) {
 
 int script_file_check(const char *args) { return *args ? 0 : -1; }
 
-// A symbolic link is followed, so that the file it names is replaced and the
-// link stays; a name that is no regular file (a device, a pipe) is written
-// to as it is, never replaced by a file of ours.
+// See file_replace: a regular file is replaced whole, a device or pipe is
+// written to as it is.
 int script_file_replace(const char *name, int (*write)(const char *file_name, void *data),
                         void *data) {
-  char *followed = path_follow_links(name);
-  const std::string target = followed ? followed : name;
-  std::free(followed);
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (write(name, data) < 0) {
+  switch (file_replace(name, write, data)) {
+    case 0:
+      return 0;
+    case FILE_REPLACE_NO_TEMPORARY:
+      log_err(LOG_MAIN, "Cannot create a file beside `%s'.", name);
+      return -1;
+    case FILE_REPLACE_RENAME_FAILED:
+      log_err(LOG_MAIN, "Cannot replace `%s'.", name);
+      return -1;
+    default:
       log_err(LOG_MAIN, "Cannot write `%s'.", name);
       return -1;
-    }
-    return 0;
   }
-  std::string temporary = target + ".XXXXXX";
-  const int fd = temp_file_create(temporary.data());
-  if (fd < 0) {
-    log_err(LOG_MAIN, "Cannot create a file beside `%s'.", name);
-    return -1;
-  }
-  close(fd);
-  if (write(temporary.c_str(), data) < 0) {
-    std::remove(temporary.c_str());
-    log_err(LOG_MAIN, "Cannot write `%s'.", name);
-    return -1;
-  }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    log_err(LOG_MAIN, "Cannot replace `%s'.", name);
-    return -1;
-  }
-  return 0;
 }
 
 std::string script_screen_text() {

@@ -388,3 +388,23 @@ TEST_F(LogTest, WarningTextIsAtMost1023Characters) {
   EXPECT_EQ(text(), "LONG: Warning: " + std::string(1023, 'z') + "\n");
   warning_set_free(set);
 }
+
+namespace {
+std::string boxed;
+void box(const char *text) { boxed = text; }
+}  // namespace
+
+TEST_F(LogTest, AUserErrorGoesToTheLogTheStandardErrorAndTheBox) {
+  boxed.clear();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(log_user_error(LOG_MAIN, "Cannot attach `%s': %s.", "a.d64", "no such file"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot attach `a.d64': no such file.\n");
+  EXPECT_EQ(boxed, "");  // no box until the user interface sets one
+  EXPECT_NE(text().find("Error: Cannot attach `a.d64': no such file."), std::string::npos);
+  log_set_error_box(box);
+  testing::internal::CaptureStderr();
+  log_user_error(LOG_MAIN, "%s", "Second.");
+  testing::internal::GetCapturedStderr();
+  log_set_error_box(nullptr);
+  EXPECT_EQ(boxed, "Second.");
+}

@@ -1,6 +1,7 @@
 // Allocation, strings, paths, files and the command runner.
 #include "core/util.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -569,4 +570,75 @@ TEST(UtilRun, ParentStandardStreamsAreNotSwapped) {
   int probe2 = open("/dev/null", O_RDONLY);
   EXPECT_EQ(probe2, probe);
   close(probe2);
+}
+
+// ---- Replacing a file whole ----
+
+namespace {
+
+int write_text(const char *file_name, void *data) {
+  return file_write_all(file_name, static_cast<const char *>(data),
+                        std::strlen(static_cast<const char *>(data)));
+}
+
+int fail_half_way(const char *file_name, void *) {
+  file_write_all(file_name, "half", 4);
+  errno = ENOSPC;
+  return -1;
+}
+
+}  // namespace
+
+TEST(UtilFileReplace, NewOldAndLinkedNamesEndUpWhole) {
+  TempDir dir;
+  const std::string name = dir.file("out.bin");
+  char fresh[] = "fresh";
+  EXPECT_EQ(file_replace(name.c_str(), write_text, fresh), 0);
+  EXPECT_EQ(read_file(name), "fresh");
+  char second[] = "second";
+  EXPECT_EQ(file_replace(name.c_str(), write_text, second), 0);
+  EXPECT_EQ(read_file(name), "second");
+  // A link stays a link; the file it names is replaced.
+  const std::string link = dir.file("link.bin");
+  ASSERT_EQ(symlink(name.c_str(), link.c_str()), 0);
+  char third[] = "third";
+  EXPECT_EQ(file_replace(link.c_str(), write_text, third), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read_file(name), "third");
+}
+
+TEST(UtilFileReplace, AFailedWriteKeepsTheOldFileAndLeavesNothingBeside) {
+  TempDir dir;
+  const std::string name = dir.file("keep.bin");
+  write_file(name, "old data");
+  EXPECT_EQ(file_replace(name.c_str(), fail_half_way, nullptr), FILE_REPLACE_WRITE_FAILED);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(read_file(name), "old data");
+  int entries = 0;
+  if (DIR *d = opendir(dir.path().c_str())) {
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.') entries++;
+    closedir(d);
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(UtilFileReplace, AFifoIsWrittenToAndStaysAFifo) {
+  TempDir dir;
+  const std::string name = dir.file("pipe");
+  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+  // A reader on the other end, so that the write does not block.
+  const int reader = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  char text[] = "through";
+  EXPECT_EQ(file_replace(name.c_str(), write_text, text), 0);
+  char got[16] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 7);
+  EXPECT_STREQ(got, "through");
+  close(reader);
+  struct stat st {};
+  ASSERT_EQ(lstat(name.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
