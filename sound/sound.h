@@ -1,7 +1,7 @@
 // The sound core: turns the SID's register traffic into signed 16-bit mono
 // samples in step with the emulated clock and hands them to one output device.
 //
-// sound_core.cpp:     sound_setup, sound_add_sink, sound_start_device, sound_stop_device,
+// sound_core.cpp:     sound_core, sound_setup, sound_add_sink, sound_start_device, sound_stop_device,
 //                     sound_stop, sound_catch_up, sound_sid_read, sound_sid_store,
 //                     sound_pending_samples, sound_resync_clock, sound_clk_overflow_callback
 // sound_frame.cpp:    sound_end_frame, sound_pause, sound_unpause, sound_warp_notify
@@ -50,47 +50,52 @@ struct sound_host_hooks {
 extern sound_host_hooks sound_hooks;
 long sound_now_seconds();
 
-// Settings (written only by their setters, and SoundSampleRate by the open).
-extern int sound_enabled;           // Sound
-extern int sound_sample_rate;       // SoundSampleRate
-extern char *sound_device_name;     // SoundDeviceName
-extern char *sound_device_arg;      // SoundDeviceArg
-extern int sound_buffer_size_ms;    // SoundBufferSize
-extern int sound_suspend_time;      // SoundSuspendTime
-extern int sound_speed_adjustment;  // SoundSpeedAdjustment
-extern int sound_oversample;        // SoundOversample
+// The sound core's one instance: its settings and its working state.
+struct sound_core_state {
+  // Settings (written only by their setters, and sample_rate by the open).
+  int enabled = 0;              // Sound
+  int sample_rate = 22050;      // SoundSampleRate
+  char *device_name = nullptr;  // SoundDeviceName
+  char *device_arg = nullptr;   // SoundDeviceArg
+  int buffer_size_ms = 100;     // SoundBufferSize
+  int suspend_time = 0;         // SoundSuspendTime
+  int speed_adjustment = 0;     // SoundSpeedAdjustment
+  int oversample = 0;           // SoundOversample
 
-// Core state, one instance.
-extern const sound_sink *sound_sink_list[SOUND_SINK_SLOTS];
-extern uint32_t sound_cycles_per_second;
-extern uint32_t sound_cycles_per_frame;
-extern double sound_frames_per_second;
-extern warning_set *sound_warnings;
-extern const sound_sink *sound_current_sink;
-extern warning_set *sound_sink_warnings;
-extern void *sidsynth_state;
-extern int16_t sound_sample_buffer[SOUND_BUFFER_SAMPLES];
-extern int sound_buffered;
-extern double sound_clock;
-extern uint32_t sound_dump_clock;
-extern double sound_base_cycles_per_sample;
-extern double sound_speed_factor;
-extern double sound_cycles_per_sample;
-extern int sound_fragment_size;
-extern int sound_fragment_count;
-extern int sound_buffer_total;
-extern int sound_status_reports_free;
-extern int sound_previous_queued;
-extern int sound_previous_ramp;
-extern int sound_device_paused;
-extern int16_t sound_last_sample;
-extern int sound_oversample_shift;
-extern int sound_oversample_factor;
-extern long sound_suspended_since;
-extern long sound_last_underrun_second;
-extern int sound_warp_active;
-extern long sound_exact_second;
-extern int sound_exact_min_free;
+  // The devices and the clock rates of the machine.
+  const sound_sink *sink_list[SOUND_SINK_SLOTS] = {};
+  uint32_t cycles_per_second = 0;
+  uint32_t cycles_per_frame = 0;
+  double frames_per_second = 0.0;
+  warning_set *warnings = nullptr;
+  const sound_sink *current_sink = nullptr;
+  warning_set *sink_warnings = nullptr;
+  void *synth_state = nullptr;
+  // Rendered samples not yet written to the device.
+  int16_t sample_buffer[SOUND_BUFFER_SAMPLES] = {};
+  int buffered = 0;
+  double clock = 0.0;
+  uint32_t dump_clock = 0;
+  double base_cycles_per_sample = 0.0;
+  double speed_factor = 0.0;
+  double cycles_per_sample = 0.0;
+  int fragment_size = 0;
+  int fragment_count = 0;
+  int buffer_total = 0;
+  int status_reports_free = 0;
+  int previous_queued = 0;
+  int previous_ramp = 0;
+  int device_paused = 0;
+  int16_t last_sample = 0;
+  int oversample_shift = 0;
+  int oversample_factor = 1;
+  long suspended_since = 0;
+  long last_underrun_second = 0;
+  int warp_active = 0;
+  long exact_second = 0;
+  int exact_min_free = 0;
+};
+extern sound_core_state sound_core;
 
 // Once, from the machine's set-up: the clock rates, the warning set "SOUND",
 // the SID engine set-up, the clock-guard hook and the six devices.

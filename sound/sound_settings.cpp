@@ -5,56 +5,48 @@
 #include "core/util.h"
 #include "sound/sound.h"
 
-int sound_enabled = 0;
-int sound_sample_rate = 22050;
-char *sound_device_name = nullptr;
-char *sound_device_arg = nullptr;
-int sound_buffer_size_ms = 100;
-int sound_suspend_time = 0;
-int sound_speed_adjustment = 0;
-int sound_oversample = 0;
 
 namespace {
 
 int set_sound(int value) {
-  sound_enabled = value;
+  sound_core.enabled = value;
   if (value && sound_hooks.pacer_sound_changed) sound_hooks.pacer_sound_changed();
   sound_stop();
   return 0;
 }
 
 int set_sample_rate(int value) {
-  sound_sample_rate = value;
+  sound_core.sample_rate = value;
   sound_stop();
   return 0;
 }
 
 int set_device_name(const char *value) {
-  str_assign(&sound_device_name, value);
+  str_assign(&sound_core.device_name, value);
   sound_stop();
   return 0;
 }
 
 int set_device_arg(const char *value) {
-  str_assign(&sound_device_arg, value);
+  str_assign(&sound_core.device_arg, value);
   sound_stop();
   return 0;
 }
 
 int set_buffer_size(int value) {
-  sound_buffer_size_ms = value;
+  sound_core.buffer_size_ms = value;
   sound_stop();
   return 0;
 }
 
 int set_suspend_time(int value) {
-  sound_suspend_time = value < 0 ? 0 : value;
+  sound_core.suspend_time = value < 0 ? 0 : value;
   sound_stop();
   return 0;
 }
 
 int set_speed_adjustment(int value) {
-  sound_speed_adjustment = value;
+  sound_core.speed_adjustment = value;
   sound_stop();
   return 0;
 }
@@ -64,20 +56,20 @@ int set_oversample(int value) {
     log_warn(LOG_MAIN, "Invalid oversampling factor %d.  Forcing 3.", value);
     value = 3;
   }
-  sound_oversample = value;
+  sound_core.oversample = value;
   sound_stop();
   return 0;
 }
 
 const resource_row sound_resources[] = {
-    resource_int("Sound", 0, &sound_enabled, set_sound),
-    resource_int("SoundSampleRate", 22050, &sound_sample_rate, set_sample_rate),
-    resource_string("SoundDeviceName", nullptr, &sound_device_name, set_device_name),
-    resource_string("SoundDeviceArg", nullptr, &sound_device_arg, set_device_arg),
-    resource_int("SoundBufferSize", 100, &sound_buffer_size_ms, set_buffer_size),
-    resource_int("SoundSuspendTime", 0, &sound_suspend_time, set_suspend_time),
-    resource_int("SoundSpeedAdjustment", 0, &sound_speed_adjustment, set_speed_adjustment),
-    resource_int("SoundOversample", 0, &sound_oversample, set_oversample),
+    resource_int("Sound", 0, &sound_core.enabled, set_sound),
+    resource_int("SoundSampleRate", 22050, &sound_core.sample_rate, set_sample_rate),
+    resource_string("SoundDeviceName", nullptr, &sound_core.device_name, set_device_name),
+    resource_string("SoundDeviceArg", nullptr, &sound_core.device_arg, set_device_arg),
+    resource_int("SoundBufferSize", 100, &sound_core.buffer_size_ms, set_buffer_size),
+    resource_int("SoundSuspendTime", 0, &sound_core.suspend_time, set_suspend_time),
+    resource_int("SoundSpeedAdjustment", 0, &sound_core.speed_adjustment, set_speed_adjustment),
+    resource_int("SoundOversample", 0, &sound_core.oversample, set_oversample),
     RESOURCE_END,
 };
 

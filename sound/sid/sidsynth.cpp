@@ -28,7 +28,7 @@ void *sidsynth_open(int sample_rate, int cycles_per_second) {
   sidsynth_uses_arcus = sid_use_arcus ? 1 : 0;
   if (sidsynth_uses_arcus) {
     if (arcus_ops) return arcus_ops->open(sample_rate, cycles_per_second);
-    warning_set_emit(sound_warnings, -1, "Arcus engine not available: using the fast engine");
+    warning_set_emit(sound_core.warnings, -1, "Arcus engine not available: using the fast engine");
     sidsynth_uses_arcus = 0;
   }
   return fastsid_open(sample_rate, cycles_per_second);

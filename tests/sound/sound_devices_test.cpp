@@ -42,12 +42,12 @@ TEST_F(SoundDevices, TenSecondsOfWav) {
   for (const Case &c : cases) {
     reset("wav");
     const std::string file = dir.file("ten.wav");
-    str_assign(&sound_device_arg, file.c_str());
-    sound_sample_rate = c.rate;
+    str_assign(&sound_core.device_arg, file.c_str());
+    sound_core.sample_rate = c.rate;
     ASSERT_EQ(sound_catch_up(), 0);
     run_cycles(10 * 985248);
     const int written = (10 * c.rate) / c.fragment * c.fragment;
-    EXPECT_EQ(written + sound_buffered, 10 * c.rate) << c.rate;  // every sample rendered
+    EXPECT_EQ(written + sound_core.buffered, 10 * c.rate) << c.rate;  // every sample rendered
     sound_stop();
     const std::string wav = trel_test::read_file(file);
     ASSERT_EQ(wav.size(), 44u + 2u * static_cast<size_t>(written)) << c.rate;
@@ -69,7 +69,7 @@ TEST_F(SoundDevices, TenSecondsOfWav) {
 TEST_F(SoundDevices, WavOfAnOpenDeviceKeepsPlaceholders) {
   reset("wav");
   const std::string file = dir.file("open.wav");
-  str_assign(&sound_device_arg, file.c_str());
+  str_assign(&sound_core.device_arg, file.c_str());
   ASSERT_EQ(sound_catch_up(), 0);
   run_frames(3);
   std::fflush(nullptr);
@@ -95,8 +95,8 @@ TEST_F(SoundDevices, ToneFrequenciesFromTheWav) {
   for (const Case &c : cases) {
     reset("wav");
     const std::string file = dir.file("tone.wav");
-    str_assign(&sound_device_arg, file.c_str());
-    sound_sample_rate = c.rate;
+    str_assign(&sound_core.device_arg, file.c_str());
+    sound_core.sample_rate = c.rate;
     sid_filters = c.filters;
     sid_io_store(0xD418, 0x0F);
     sid_io_store(0xD400, c.freq & 0xFF);
@@ -119,7 +119,7 @@ TEST_F(SoundDevices, ToneFrequenciesFromTheWav) {
 TEST_F(SoundDevices, RawFileHoldsTheBareStream) {
   reset("fs");
   const std::string file = dir.file("out.raw");
-  str_assign(&sound_device_arg, file.c_str());
+  str_assign(&sound_core.device_arg, file.c_str());
   sid_io_store(0xD418, 0x0F);  // a silent chip without filters at full volume
   sid_filters = 0;
   sound_stop();
@@ -135,7 +135,7 @@ TEST_F(SoundDevices, UnwritableFileFailsTheOpen) {
   const char *devices[] = {"fs", "wav", "dump"};
   for (const char *d : devices) {
     reset(d);
-    str_assign(&sound_device_arg, dir.file("no/such/dir/file").c_str());
+    str_assign(&sound_core.device_arg, dir.file("no/such/dir/file").c_str());
     EXPECT_NE(sound_catch_up(), 0) << d;
     ASSERT_EQ(error_boxes.size(), 1u);
     EXPECT_EQ(error_boxes[0], std::string("Audio: initialization failed for device `") + d + "'.");
@@ -145,7 +145,7 @@ TEST_F(SoundDevices, UnwritableFileFailsTheOpen) {
 TEST_F(SoundDevices, DumpHasOneLinePerStoreAndTheStateEachFrame) {
   reset("dump");
   const std::string file = dir.file("regs.sid");
-  str_assign(&sound_device_arg, file.c_str());
+  str_assign(&sound_core.device_arg, file.c_str());
   sid_io_store(0xD400, 0x11);  // opens the device: 0 cycles since the open
   maincpu_clock += 5;
   sid_io_store(0xD418, 0x0F);

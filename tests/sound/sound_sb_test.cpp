@@ -46,7 +46,7 @@ TEST_F(SbDevice, AAA_WithoutACardSoundGoesOff) {
   EXPECT_NE(sound_catch_up(), 0);
   ASSERT_EQ(error_boxes.size(), 1u);
   EXPECT_EQ(error_boxes[0], "Audio: initialization failed for device `sb'.");
-  EXPECT_EQ(sound_enabled, 0);
+  EXPECT_EQ(sound_core.enabled, 0);
   EXPECT_EQ(sb_ring_state().detected, 0);
 }
 
@@ -154,13 +154,13 @@ TEST_F(SbDevice, CardPlaysTheRingAndRepeatsTheLastSampleWhenDry) {
 TEST_F(SbDevice, ThroughTheSoundCore) {
   blaster_card_insert(1, &recording_output);
   ASSERT_EQ(sound_catch_up(), 0);
-  EXPECT_EQ(sound_current_sink->name, std::string("sb"));
-  EXPECT_EQ(sound_fragment_size, 512);
+  EXPECT_EQ(sound_core.current_sink->name, std::string("sb"));
+  EXPECT_EQ(sound_core.fragment_size, 512);
   for (int i = 0; i < 10; i++) {
     run_frames(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(sound_enabled, 1);
+  EXPECT_EQ(sound_core.enabled, 1);
   EXPECT_TRUE(error_boxes.empty());
 }
 

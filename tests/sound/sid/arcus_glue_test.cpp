@@ -60,7 +60,7 @@ TEST_F(ArcusGlue, TonesThroughTheSidUnitHaveTheRegisterFrequency) {
                                     << c.filters << ", model " << c.model);
     reset("script-file");
     sid_use_arcus = 1;
-    sound_sample_rate = c.rate;
+    sound_core.sample_rate = c.rate;
     sid_filters = c.filters;
     sid_model = c.model;
     sid_io_store(0xD418, 0x0F);
@@ -87,7 +87,7 @@ TEST_F(ArcusGlue, SaysTheModelAtEveryOpening) {
   LogCapture log;
   ASSERT_EQ(sound_catch_up(), 0);
   EXPECT_EQ(sidsynth_uses_arcus, 1);
-  char *text = sidsynth_describe(sidsynth_state);  // no state text
+  char *text = sidsynth_describe(sound_core.synth_state);  // no state text
   EXPECT_STREQ(text, "");
   std::free(text);
   sound_stop();
@@ -108,13 +108,13 @@ class ArcusGlueExact : public ArcusGlue {
  protected:
   void SetUp() override {
     ArcusGlue::SetUp();
-    sound_sample_rate = 30789;
+    sound_core.sample_rate = 30789;
     sid_filters = 0;
   }
   uint32_t opened_at = 0;
   void open() {
     ASSERT_EQ(sound_catch_up(), 0);
-    ASSERT_EQ(sound_cycles_per_sample, 32.0);
+    ASSERT_EQ(sound_core.cycles_per_sample, 32.0);
     opened_at = maincpu_clock;
   }
   void at(uint32_t cycles_since_open) { maincpu_clock = opened_at + cycles_since_open; }

@@ -30,7 +30,7 @@ class SidUnit : public ::testing::Test {
 };
 
 TEST_F(SidUnit, MirrorsReachTheThirtyTwoRegisters) {
-  sound_enabled = 0;
+  sound_core.enabled = 0;
   sid_io_store(0xD420, 0x12);
   sid_io_store(0xD7FF, 0x34);
   sid_io_store(0xD5F8, 0x56);
@@ -56,7 +56,7 @@ TEST_F(SidUnit, ReadModifyWriteStoresTwice) {
 
 TEST_F(SidUnit, ReadsWithSoundOff) {
   LogCapture log;
-  sound_enabled = 0;
+  sound_core.enabled = 0;
   EXPECT_EQ(sid_io_read(0xD419), 255);
   EXPECT_EQ(sid_io_read(0xD41A), 255);
   EXPECT_EQ(log.text().find("SID"), std::string::npos);
@@ -116,8 +116,8 @@ TEST_F(SidUnit, ResetSilencesThroughOrdinaryStores) {
   ASSERT_EQ(script.dumps.size(), 32u);
   EXPECT_EQ(script.dumps[0], "500 0 0");
   EXPECT_EQ(script.dumps[31], "0 31 0");
-  EXPECT_EQ(sound_buffered, 0);
-  EXPECT_EQ(sound_clock, static_cast<double>(maincpu_clock));
+  EXPECT_EQ(sound_core.buffered, 0);
+  EXPECT_EQ(sound_core.clock, static_cast<double>(maincpu_clock));
 }
 
 TEST_F(SidUnit, ArcusWithoutItsEngineFallsBackToTheFastEngine) {
@@ -127,7 +127,7 @@ TEST_F(SidUnit, ArcusWithoutItsEngineFallsBackToTheFastEngine) {
   EXPECT_EQ(sidsynth_uses_arcus, 0);
   EXPECT_NE(log.text().find("Arcus engine not available: using the fast engine"), std::string::npos);
   // The fast engine answers: its state text.
-  char *text = sidsynth_describe(sidsynth_state);
+  char *text = sidsynth_describe(sound_core.synth_state);
   EXPECT_EQ(std::string(text).rfind("#SID: clk=", 0), 0u);
   std::free(text);
 }
@@ -162,7 +162,7 @@ TEST_F(SidUnit, EngineChoiceIsLatchedAtOpen) {
   fake = FakeArcus{};
   sidsynth_set_arcus_ops(&fake_ops);
   sid_use_arcus = 1;
-  sound_oversample = 1;
+  sound_core.oversample = 1;
   ASSERT_EQ(sound_catch_up(), 0);
   EXPECT_EQ(sidsynth_uses_arcus, 1);
   EXPECT_EQ(fake.rate, 44100);
@@ -170,7 +170,7 @@ TEST_F(SidUnit, EngineChoiceIsLatchedAtOpen) {
   sid_io_store(0xD404, 0x11);
   EXPECT_EQ(fake.renders, 1);
   EXPECT_EQ(fake.stores, 1);
-  EXPECT_EQ(sound_sample_buffer[0], 77);
+  EXPECT_EQ(sound_core.sample_buffer[0], 77);
   EXPECT_EQ(sid_io_read(0xD41B), 0xAB);  // low 8 bits kept
   // A change of the setting alone does nothing until the engine is reopened.
   sid_use_arcus = 0;
@@ -226,7 +226,7 @@ TEST_F(SidSnapshot, SavesTheThirtyTwoRegistersAndLoadsThemBack) {
   std::memset(sid_shadow_regs, 0, sizeof sid_shadow_regs);
   ASSERT_EQ(sound_catch_up(), 0);
   EXPECT_EQ(load(), 0);
-  EXPECT_EQ(sound_current_sink, nullptr);  // closed: the engine is rebuilt from the registers
+  EXPECT_EQ(sound_core.current_sink, nullptr);  // closed: the engine is rebuilt from the registers
   for (int i = 0; i < 32; i++) EXPECT_EQ(sid_shadow_regs[i], i * 7 + 1);
 }
 
