@@ -2,6 +2,7 @@
 // "C64ROM" (the three ROM images), followed by the REU's and the IEEE-488
 // interface's modules while those are on. Each reader loads into a scratch
 // record, checks every read, and only then changes the machine.
+#include <cstddef>
 #include <cstring>
 
 #include "c64/c64io.h"
@@ -27,20 +28,29 @@ struct rom_module {
   uint8_t chargen[C64_CHARGEN_SIZE];
 };
 
-// Scratch records of the readers (too large for the stack).
+#define F(field) SNAP_FIELD(mem_module, field)
+const snap_field mem_rows[] = {
+    F(data), F(direction), F(exrom), F(game), SNAP_FIELD_BYTES_OF(mem_module, ram),
+};
+#undef F
+#define F(field) SNAP_FIELD_BYTES_OF(rom_module, field)
+const snap_field rom_rows[] = {F(kernal), F(basic), F(chargen)};
+#undef F
+
+// Scratch records of the writers and readers (too large for the stack).
 mem_module mem_scratch;
 rom_module rom_scratch;
 
 int save_mem(snap_file *file) {
   snap_module *m = snap_module_begin(file, "C64MEM", MEM_MAJOR, MEM_MINOR);
   if (!m) return -1;
-  int rc = 0;
-  if (snap_module_put_u8(m, c64mem_port.data) < 0 ||
-      snap_module_put_u8(m, c64mem_port.direction) < 0 ||
-      snap_module_put_u8(m, c64mem_exrom ? 1 : 0) < 0 ||
-      snap_module_put_u8(m, c64mem_game ? 1 : 0) < 0 ||
-      snap_module_put_bytes(m, main_ram, sizeof main_ram) < 0)
-    rc = -1;
+  mem_module &img = mem_scratch;
+  img.data = c64mem_port.data;
+  img.direction = c64mem_port.direction;
+  img.exrom = c64mem_exrom ? 1 : 0;
+  img.game = c64mem_game ? 1 : 0;
+  std::memcpy(img.ram, main_ram, sizeof img.ram);
+  int rc = snap_fields_put(m, mem_rows, &img);
   if (snap_module_end(m) < 0) rc = -1;
   return rc;
 }
@@ -51,12 +61,12 @@ int save_rom(snap_file *file) {
   if (!m) return -1;
   const int no_traps = kernal_traps_no_traps;
   kernal_traps_set_disabled(1);
-  int rc = 0;
-  if (snap_module_put_bytes(m, c64_kernal_image, sizeof c64_kernal_image) < 0 ||
-      snap_module_put_bytes(m, c64_basic_image, sizeof c64_basic_image) < 0 ||
-      snap_module_put_bytes(m, c64_chargen_image, sizeof c64_chargen_image) < 0)
-    rc = -1;
+  rom_module &img = rom_scratch;
+  std::memcpy(img.kernal, c64_kernal_image, sizeof img.kernal);
+  std::memcpy(img.basic, c64_basic_image, sizeof img.basic);
+  std::memcpy(img.chargen, c64_chargen_image, sizeof img.chargen);
   kernal_traps_set_disabled(no_traps);
+  int rc = snap_fields_put(m, rom_rows, &img);
   if (snap_module_end(m) < 0) rc = -1;
   ui_refresh_menus();
   return rc;
@@ -71,9 +81,7 @@ int load_mem(snap_file *file) {
     return -1;
   }
   mem_module &s = mem_scratch;
-  if (snap_module_get_u8(m, &s.data) < 0 || snap_module_get_u8(m, &s.direction) < 0 ||
-      snap_module_get_u8(m, &s.exrom) < 0 || snap_module_get_u8(m, &s.game) < 0 ||
-      snap_module_get_bytes(m, s.ram, sizeof s.ram) < 0) {
+  if (snap_fields_get(m, mem_rows, &s, minor, nullptr) < 0) {
     snap_module_end(m);
     return -1;
   }
@@ -97,9 +105,7 @@ int load_rom(snap_file *file) {
     return -1;
   }
   rom_module &s = rom_scratch;
-  const bool read = snap_module_get_bytes(m, s.kernal, sizeof s.kernal) >= 0 &&
-                    snap_module_get_bytes(m, s.basic, sizeof s.basic) >= 0 &&
-                    snap_module_get_bytes(m, s.chargen, sizeof s.chargen) >= 0;
+  const bool read = snap_fields_get(m, rom_rows, &s, minor, nullptr) >= 0;
   const int end = snap_module_end(m);
   if (!read || end < 0) return -1;
 

@@ -30,69 +30,24 @@ struct snap_image {
   uint16_t ta_state, tb_state;
 };
 
-struct snap_row {
-  const char *name;
-  size_t offset;
-  int width;
-  uint8_t since_minor;  // first minor version with the field
+#define F(field) SNAP_FIELD(snap_image, field)
+#define BYTES(field) SNAP_FIELD_BYTES_OF(snap_image, field)
+const snap_field rows[] = {
+    F(pra), F(prb), F(ddra), F(ddrb),
+    F(ta_counter), F(tb_counter),
+    BYTES(tod),
+    F(sdr), F(icr_mask), F(cra), F(crb),
+    F(ta_latch), F(tb_latch),
+    F(icr_data), F(outputs), F(shift_count),
+    BYTES(tod_alarm),
+    F(icr_age), F(tod_flags),
+    BYTES(tod_latch),
+    F(tod_next_tick),
+    SNAP_FIELD_SINCE(snap_image, ta_state, 1),
+    SNAP_FIELD_SINCE(snap_image, tb_state, 1),
 };
-
-#define ROW(field, width) {#field, offsetof(snap_image, field), width, 0}
-#define ROW_AT(field, i, width) {#field, offsetof(snap_image, field) + (i), width, 0}
-const snap_row rows[] = {
-    ROW(pra, 1), ROW(prb, 1), ROW(ddra, 1), ROW(ddrb, 1),
-    ROW(ta_counter, 2), ROW(tb_counter, 2),
-    ROW_AT(tod, 0, 1), ROW_AT(tod, 1, 1), ROW_AT(tod, 2, 1), ROW_AT(tod, 3, 1),
-    ROW(sdr, 1), ROW(icr_mask, 1), ROW(cra, 1), ROW(crb, 1),
-    ROW(ta_latch, 2), ROW(tb_latch, 2),
-    ROW(icr_data, 1), ROW(outputs, 1), ROW(shift_count, 1),
-    ROW_AT(tod_alarm, 0, 1), ROW_AT(tod_alarm, 1, 1), ROW_AT(tod_alarm, 2, 1),
-    ROW_AT(tod_alarm, 3, 1),
-    ROW(icr_age, 1), ROW(tod_flags, 1),
-    ROW_AT(tod_latch, 0, 1), ROW_AT(tod_latch, 1, 1), ROW_AT(tod_latch, 2, 1),
-    ROW_AT(tod_latch, 3, 1),
-    ROW(tod_next_tick, 4),
-    {"ta_state", offsetof(snap_image, ta_state), 2, 1},
-    {"tb_state", offsetof(snap_image, tb_state), 2, 1},
-};
-#undef ROW
-#undef ROW_AT
-
-int put_row(snap_module *m, const snap_row &row, const snap_image &img) {
-  const uint8_t *p = reinterpret_cast<const uint8_t *>(&img) + row.offset;
-  switch (row.width) {
-    case 1: return snap_module_put_u8(m, *p);
-    case 2: {
-      uint16_t v;
-      std::memcpy(&v, p, 2);
-      return snap_module_put_u16(m, v);
-    }
-    default: {
-      uint32_t v;
-      std::memcpy(&v, p, 4);
-      return snap_module_put_u32(m, v);
-    }
-  }
-}
-
-int get_row(snap_module *m, const snap_row &row, snap_image &img) {
-  uint8_t *p = reinterpret_cast<uint8_t *>(&img) + row.offset;
-  switch (row.width) {
-    case 1: return snap_module_get_u8(m, p);
-    case 2: {
-      uint16_t v;
-      if (snap_module_get_u16(m, &v) < 0) return -1;
-      std::memcpy(p, &v, 2);
-      return 0;
-    }
-    default: {
-      uint32_t v;
-      if (snap_module_get_u32(m, &v) < 0) return -1;
-      std::memcpy(p, &v, 4);
-      return 0;
-    }
-  }
-}
+#undef F
+#undef BYTES
 
 void fill_image(cia_instance *cia, snap_image &img) {
   const uint32_t clk = *cia->wiring->cpu.clk;
@@ -210,9 +165,7 @@ int cia_snapshot_save(cia_instance *cia, snap_file *file) {
   if (!m) return -1;
   snap_image img{};
   fill_image(cia, img);
-  int rc = 0;
-  for (const snap_row &row : rows)
-    if (put_row(m, row, img) < 0) rc = -1;
+  int rc = snap_fields_put(m, rows, &img);
   if (snap_module_end(m) < 0) rc = -1;
   return rc;
 }
@@ -232,14 +185,11 @@ int cia_snapshot_load(cia_instance *cia, snap_file *file) {
     return -1;
   }
   snap_image img{};
-  for (const snap_row &row : rows) {
-    if (minor < row.since_minor) continue;
-    if (get_row(m, row, img) < 0) {
-      log_err(cia->log, "Snapshot module %s ends before its field %s.", cia->wiring->name,
-              row.name);
-      snap_module_end(m);
-      return -1;
-    }
+  const char *missing = nullptr;
+  if (snap_fields_get(m, rows, &img, minor, &missing) < 0) {
+    log_err(cia->log, "Snapshot module %s ends before its field %s.", cia->wiring->name, missing);
+    snap_module_end(m);
+    return -1;
   }
   // A state word indexes the transition table: refuse one that no timer can hold.
   if (minor >= 1 && (((img.ta_state | img.tb_state) & ~CIATIMER_STATE_MASK) ||

@@ -1,6 +1,7 @@
 // The VIA snapshot module, version 1.0: one row table walked by the writer
 // and the reader. The reader loads into a scratch image and only changes the
 // chip once the whole module has been read.
+#include <cstddef>
 #include <cstdint>
 
 #include "chips/via.h"
@@ -30,34 +31,14 @@ struct snap_image {
   uint8_t pa_in, pb_in;
 };
 
-// A byte or a little-endian word of the image.
-struct snap_row {
-  const char *name;
-  uint8_t snap_image::*byte;
-  uint16_t snap_image::*word;
+#define F(field) SNAP_FIELD(snap_image, field)
+const snap_field rows[] = {
+    F(ora),         F(ddra),         F(orb),        F(ddrb),    F(t1_latch),
+    F(t1_counter),  F(t2_latch_low), F(t2_counter), F(running), F(sr),
+    F(acr),         F(pcr),          F(ifr),        F(ier),     F(pb7),
+    F(shift_state), F(ca2_cb2),      F(pa_in),      F(pb_in),
 };
-
-#define BYTE(field) \
-  { #field, &snap_image::field, nullptr }
-#define WORD(field) \
-  { #field, nullptr, &snap_image::field }
-const snap_row rows[] = {
-    BYTE(ora),         BYTE(ddra),         BYTE(orb),        BYTE(ddrb),    WORD(t1_latch),
-    WORD(t1_counter),  BYTE(t2_latch_low), WORD(t2_counter), BYTE(running), BYTE(sr),
-    BYTE(acr),         BYTE(pcr),          BYTE(ifr),        BYTE(ier),     BYTE(pb7),
-    BYTE(shift_state), BYTE(ca2_cb2),      BYTE(pa_in),      BYTE(pb_in),
-};
-#undef BYTE
-#undef WORD
-
-int put_row(snap_module *m, const snap_row &row, const snap_image &img) {
-  return row.byte ? snap_module_put_u8(m, img.*row.byte) : snap_module_put_u16(m, img.*row.word);
-}
-
-int get_row(snap_module *m, const snap_row &row, snap_image &img) {
-  return row.byte ? snap_module_get_u8(m, &(img.*row.byte))
-                  : snap_module_get_u16(m, &(img.*row.word));
-}
+#undef F
 
 // The PB7 output a port B read would see now: the toggle state is only
 // brought up to date by accesses, so it is caught up on a copy.
@@ -167,13 +148,7 @@ int via_snapshot_save(via_state *via, snap_file *file) {
   if (!m) return -1;
   snap_image img{};
   fill_image(via, img);
-  int rc = 0;
-  for (const snap_row &row : rows) {
-    if (put_row(m, row, img) < 0) {
-      rc = -1;
-      break;
-    }
-  }
+  int rc = snap_fields_put(m, rows, &img);
   if (snap_module_end(m) < 0) rc = -1;
   return rc;
 }
@@ -190,12 +165,11 @@ int via_snapshot_load(via_state *via, snap_file *file) {
     return -1;
   }
   snap_image img{};
-  for (const snap_row &row : rows) {
-    if (get_row(m, row, img) < 0) {
-      log_err(via->log, "Snapshot module %s ends before its field %s.", name, row.name);
-      snap_module_end(m);
-      return -1;
-    }
+  const char *missing = nullptr;
+  if (snap_fields_get(m, rows, &img, minor, &missing) < 0) {
+    log_err(via->log, "Snapshot module %s ends before its field %s.", name, missing);
+    snap_module_end(m);
+    return -1;
   }
   if (snap_module_end(m) < 0) return -1;
   commit_image(via, img);

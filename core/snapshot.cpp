@@ -264,3 +264,87 @@ int snap_module_version_newer(uint8_t found_major, uint8_t found_minor, uint8_t 
           own_major, own_minor);
   return 1;
 }
+
+namespace {
+
+// A number of the image, of its member's size.
+uint32_t image_number(const uint8_t *p, size_t size) {
+  switch (size) {
+    case 1: return *p;
+    case 2: {
+      uint16_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+    default: {
+      uint32_t v;
+      std::memcpy(&v, p, sizeof v);
+      return v;
+    }
+  }
+}
+
+void store_image_number(uint8_t *p, size_t size, uint32_t value) {
+  switch (size) {
+    case 1: *p = static_cast<uint8_t>(value); break;
+    case 2: {
+      const auto v = static_cast<uint16_t>(value);
+      std::memcpy(p, &v, sizeof v);
+      break;
+    }
+    default: std::memcpy(p, &value, sizeof value); break;
+  }
+}
+
+}  // namespace
+
+int snap_fields_put(snap_module *module, std::span<const snap_field> rows, const void *image) {
+  const auto *base = static_cast<const uint8_t *>(image);
+  for (const snap_field &row : rows) {
+    const uint8_t *p = base + row.offset;
+    int rc;
+    if (row.width == SNAP_FIELD_BYTES) {
+      rc = snap_module_put_bytes(module, p, row.size);
+    } else {
+      const uint32_t value = image_number(p, row.size);
+      if (row.width == 1)
+        rc = snap_module_put_u8(module, static_cast<uint8_t>(value));
+      else if (row.width == 2)
+        rc = snap_module_put_u16(module, static_cast<uint16_t>(value));
+      else
+        rc = snap_module_put_u32(module, value);
+    }
+    if (rc < 0) return -1;
+  }
+  return 0;
+}
+
+int snap_fields_get(snap_module *module, std::span<const snap_field> rows, void *image,
+                    uint8_t minor, const char **missing) {
+  auto *base = static_cast<uint8_t *>(image);
+  for (const snap_field &row : rows) {
+    if (row.since_minor > minor) continue;
+    uint8_t *p = base + row.offset;
+    int rc;
+    uint32_t value = 0;
+    if (row.width == SNAP_FIELD_BYTES) {
+      rc = snap_module_get_bytes(module, p, row.size);
+    } else if (row.width == 1) {
+      uint8_t v = 0;
+      rc = snap_module_get_u8(module, &v);
+      value = v;
+    } else if (row.width == 2) {
+      uint16_t v = 0;
+      rc = snap_module_get_u16(module, &v);
+      value = v;
+    } else {
+      rc = snap_module_get_u32(module, &value);
+    }
+    if (rc < 0) {
+      if (missing) *missing = row.name;
+      return -1;
+    }
+    if (row.width != SNAP_FIELD_BYTES) store_image_number(p, row.size, value);
+  }
+  return 0;
+}

@@ -4,11 +4,13 @@
 // snapshot.cpp:        snap_file_create, snap_file_open, snap_file_close, snap_module_begin,
 //                      snap_module_find, snap_file_check_layout, snap_module_end, the snap_module_put_* and
 //                      snap_module_get_* operations, snap_module_version_newer
+//                      snap_fields_put, snap_fields_get (the field walker)
 // snapshot_stream.cpp: the plain stream encodings snap_fput_* and snap_fget_*
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 constexpr size_t SNAP_MAGIC_LEN = 19;     // "TREL Snapshot File" and 0x1A
 constexpr size_t SNAP_NAME_LEN = 16;      // machine and module names
@@ -61,6 +63,40 @@ int snap_module_get_text(snap_module *module, char **text);
 // "Snapshot module version (%d.%d) newer than %d.%d." and returns 1; else 0.
 int snap_module_version_newer(uint8_t found_major, uint8_t found_minor, uint8_t own_major,
                               uint8_t own_minor);
+
+// The field walker of a module that is a list of fields. A module's rows name
+// each field of its scratch image in file order: where the field lies in the
+// image, how wide it is there and in the file, and the first minor version
+// that holds it. The writer fills an image from the chip and walks the rows;
+// the reader walks them into a scratch image and changes the chip only once
+// every row has been read (and checked).
+constexpr uint8_t SNAP_FIELD_BYTES = 0;  // `size` bytes stored as they are
+struct snap_field {
+  const char *name;
+  size_t offset;        // in the image
+  size_t size;          // of the image's member: a number of 1, 2 or 4 bytes, or the bytes
+  uint8_t width;        // a number's bytes in the file (1, 2 or 4, little-endian), or SNAP_FIELD_BYTES
+  uint8_t since_minor;  // first minor version of the module with the field
+};
+// A number (or an array of bytes) as wide in the file as in the image.
+#define SNAP_FIELD(image, field) \
+  snap_field { #field, offsetof(image, field), sizeof(image::field), sizeof(image::field), 0 }
+// A number stored in `width` bytes (its low bytes; read back zero-extended).
+#define SNAP_FIELD_AS(image, field, width) \
+  snap_field { #field, offsetof(image, field), sizeof(image::field), width, 0 }
+#define SNAP_FIELD_BYTES_OF(image, field) \
+  snap_field { #field, offsetof(image, field), sizeof(image::field), SNAP_FIELD_BYTES, 0 }
+// A field that modules of an older minor version do not hold.
+#define SNAP_FIELD_SINCE(image, field, minor) \
+  snap_field { #field, offsetof(image, field), sizeof(image::field), sizeof(image::field), minor }
+
+// Writes every row of the image: 0, or -1 at the first that cannot be written.
+int snap_fields_put(snap_module *module, std::span<const snap_field> rows, const void *image);
+// Reads the rows a module of version minor holds into the image (the others
+// keep what the image held): 0, or -1 with *missing (when not nullptr) naming
+// the row the module ends before.
+int snap_fields_get(snap_module *module, std::span<const snap_field> rows, void *image,
+                    uint8_t minor, const char **missing);
 
 // Plain stream encodings (little-endian). 0 or -1; snap_fput_text returns the
 // number of bytes written instead of 0.

@@ -115,46 +115,21 @@ struct drive_fields {
   uint32_t zone_index, type;
 };
 
-struct field_row {
-  uint32_t drive_fields::*field;
-  int bytes;  // width in the module
+#define F(field, width) SNAP_FIELD_AS(drive_fields, field, width)
+const snap_field field_rows[] = {
+    F(rot_frac, 4),       F(attach_clk, 4),
+    F(bit_count, 4),      F(byte_ready, 1),
+    F(clk_mult, 1),       F(half_track, 2),
+    F(detach_clk, 4),     F(disk_id0, 1),
+    F(disk_id1, 1),       F(extend_policy, 1),
+    F(mode_change_pending, 1), F(head_offset, 4),
+    F(last_read_byte, 1), F(write_byte, 1),
+    F(idle_method, 1),    F(read_mode, 1),
+    F(parallel_cable, 1), F(read_only, 1),
+    F(rot_last_clk, 4),   F(zone_index, 4),
+    F(type, 4),
 };
-
-const field_row field_rows[] = {
-    {&drive_fields::rot_frac, 4},       {&drive_fields::attach_clk, 4},
-    {&drive_fields::bit_count, 4},      {&drive_fields::byte_ready, 1},
-    {&drive_fields::clk_mult, 1},       {&drive_fields::half_track, 2},
-    {&drive_fields::detach_clk, 4},     {&drive_fields::disk_id0, 1},
-    {&drive_fields::disk_id1, 1},       {&drive_fields::extend_policy, 1},
-    {&drive_fields::mode_change_pending, 1}, {&drive_fields::head_offset, 4},
-    {&drive_fields::last_read_byte, 1}, {&drive_fields::write_byte, 1},
-    {&drive_fields::idle_method, 1},    {&drive_fields::read_mode, 1},
-    {&drive_fields::parallel_cable, 1}, {&drive_fields::read_only, 1},
-    {&drive_fields::rot_last_clk, 4},   {&drive_fields::zone_index, 4},
-    {&drive_fields::type, 4},
-};
-
-int put_field(snap_module *m, const field_row &row, const drive_fields &f) {
-  const uint32_t value = f.*row.field;
-  if (row.bytes == 1) return snap_module_put_u8(m, static_cast<uint8_t>(value));
-  if (row.bytes == 2) return snap_module_put_u16(m, static_cast<uint16_t>(value));
-  return snap_module_put_u32(m, value);
-}
-
-int get_field(snap_module *m, const field_row &row, drive_fields *f) {
-  if (row.bytes == 1) {
-    uint8_t value = 0;
-    if (snap_module_get_u8(m, &value) < 0) return -1;
-    f->*row.field = value;
-  } else if (row.bytes == 2) {
-    uint16_t value = 0;
-    if (snap_module_get_u16(m, &value) < 0) return -1;
-    f->*row.field = value;
-  } else if (snap_module_get_u32(m, &(f->*row.field)) < 0) {
-    return -1;
-  }
-  return 0;
-}
+#undef F
 
 void fill_fields(int drive, drive_fields *f) {
   const drive_unit &u = drive_units[drive];
@@ -346,8 +321,7 @@ int drive_snapshot_save(snap_file *file, int save_disks, int save_roms) {
   for (int d = 0; d < DRIVE_COUNT && rc == 0; d++) {
     drive_fields f = {};
     fill_fields(d, &f);
-    for (const field_row &row : field_rows)
-      if (rc == 0) rc = put_field(m, row, f);
+    rc = snap_fields_put(m, field_rows, &f);
   }
   const int ended = snap_module_end(m);
   if (rc < 0 || ended < 0) return -1;
@@ -375,8 +349,7 @@ int drive_snapshot_load(snap_file *file) {
   drive_fields fields[DRIVE_COUNT] = {};
   int rc = snap_module_get_u32(m, &factor);
   for (int d = 0; d < DRIVE_COUNT && rc == 0; d++)
-    for (const field_row &row : field_rows)
-      if (rc == 0) rc = get_field(m, row, &fields[d]);
+    rc = snap_fields_get(m, field_rows, &fields[d], minor, nullptr);
   snap_module_end(m);
   if (rc < 0) return -1;
   for (int d = 0; d < DRIVE_COUNT; d++)

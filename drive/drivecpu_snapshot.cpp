@@ -4,6 +4,7 @@
 // reader; the reader loads into a scratch image and changes the instance only
 // once the whole module has been read, so a refused or short module leaves it
 // as it was.
+#include <cstddef>
 #include <cstring>
 
 #include "core/log.h"
@@ -27,36 +28,13 @@ struct snap_image {
   uint32_t opcode_info, synced_main_clock, frac_accum, overshoot;
 };
 
-struct snap_row {
-  const char *name;
-  uint8_t snap_image::*byte;
-  uint16_t snap_image::*word;
-  uint32_t snap_image::*dword;
+#define F(field) SNAP_FIELD(snap_image, field)
+const snap_field rows[] = {
+    F(clock),       F(a),           F(x),           F(y),
+    F(sp),          F(pc),          F(status),      F(opcode_info),
+    F(synced_main_clock), F(frac_accum), F(overshoot),
 };
-
-#define BYTE(field) {#field, &snap_image::field, nullptr, nullptr}
-#define WORD(field) {#field, nullptr, &snap_image::field, nullptr}
-#define DWORD(field) {#field, nullptr, nullptr, &snap_image::field}
-const snap_row rows[] = {
-    DWORD(clock),       BYTE(a),           BYTE(x),           BYTE(y),
-    BYTE(sp),           WORD(pc),          BYTE(status),      DWORD(opcode_info),
-    DWORD(synced_main_clock), DWORD(frac_accum), DWORD(overshoot),
-};
-#undef BYTE
-#undef WORD
-#undef DWORD
-
-int put_row(snap_module *m, const snap_row &row, const snap_image &img) {
-  if (row.byte) return snap_module_put_u8(m, img.*row.byte);
-  if (row.word) return snap_module_put_u16(m, img.*row.word);
-  return snap_module_put_u32(m, img.*row.dword);
-}
-
-int get_row(snap_module *m, const snap_row &row, snap_image &img) {
-  if (row.byte) return snap_module_get_u8(m, &(img.*row.byte));
-  if (row.word) return snap_module_get_u16(m, &(img.*row.word));
-  return snap_module_get_u32(m, &(img.*row.dword));
-}
+#undef F
 
 // Bytes of RAM the module holds for a drive type.
 uint32_t saved_ram_size(int32_t type) {
@@ -92,13 +70,7 @@ int snapshot_save(int drive, snap_file *file) {
   const drivecpu_state &s = drivecpu_states[drive];
   snap_image img{};
   fill_image(drive, img);
-  int rc = 0;
-  for (const snap_row &row : rows) {
-    if (put_row(m, row, img) < 0) {
-      rc = -1;
-      break;
-    }
-  }
+  int rc = snap_fields_put(m, rows, &img);
   const uint32_t ram_size = saved_ram_size(drive_contexts[drive].type);
   if (rc == 0 && (interrupt_lines_save(&s.int_lines, m) < 0 ||
                   (ram_size != 0 && snap_module_put_bytes(m, s.ram, ram_size) < 0)))
@@ -151,13 +123,12 @@ int snapshot_load(int drive, snap_file *file) {
   drivecpu_state &s = drivecpu_states[drive];
   snap_scratch &in = scratch;
   in.img = snap_image{};
-  for (const snap_row &row : rows) {
-    if (get_row(m, row, in.img) < 0) {
-      log_err(drive_contexts[drive].log, "Snapshot module %s ends before its field %s.", name,
-              row.name);
-      snap_module_end(m);
-      return -1;
-    }
+  const char *missing = nullptr;
+  if (snap_fields_get(m, rows, &in.img, minor, &missing) < 0) {
+    log_err(drive_contexts[drive].log, "Snapshot module %s ends before its field %s.", name,
+            missing);
+    snap_module_end(m);
+    return -1;
   }
   // A fresh record (every source, count and pending bit clear) with the saved clocks.
   in.lines = s.int_lines;

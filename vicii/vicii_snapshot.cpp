@@ -38,15 +38,9 @@ struct body {
   uint8_t fetch_state;
 };
 
-struct field {
-  size_t offset;
-  int width;     // 1, 2 or 4: one number of that many bytes; 0: `count` bytes
-  size_t count;
-};
-
-#define NUM(f) {offsetof(body, f), static_cast<int>(sizeof(body::f)), 1}
-#define BYTES(f) {offsetof(body, f), 0, sizeof(body::f)}
-const field fields[] = {
+#define NUM(f) SNAP_FIELD(body, f)
+#define BYTES(f) SNAP_FIELD_BYTES_OF(body, f)
+const snap_field fields[] = {
     NUM(den_seen),      NUM(bad_line),      NUM(vborder),       BYTES(colour_buf),
     BYTES(colour_ram),  NUM(idle_state),    NUM(pen_triggered), NUM(pen_x),
     NUM(pen_y),         BYTES(matrix_buf),  NUM(sprite_dma_next), NUM(ram_offset),
@@ -57,26 +51,6 @@ const field fields[] = {
 };
 #undef NUM
 #undef BYTES
-
-int put_field(snap_module *m, const body &b, const field &f) {
-  const uint8_t *p = reinterpret_cast<const uint8_t *>(&b) + f.offset;
-  switch (f.width) {
-    case 1: return snap_module_put_u8(m, *p);
-    case 2: return snap_module_put_u16(m, *reinterpret_cast<const uint16_t *>(p));
-    case 4: return snap_module_put_u32(m, *reinterpret_cast<const uint32_t *>(p));
-    default: return snap_module_put_bytes(m, p, f.count);
-  }
-}
-
-int get_field(snap_module *m, body &b, const field &f) {
-  uint8_t *p = reinterpret_cast<uint8_t *>(&b) + f.offset;
-  switch (f.width) {
-    case 1: return snap_module_get_u8(m, p);
-    case 2: return snap_module_get_u16(m, reinterpret_cast<uint16_t *>(p));
-    case 4: return snap_module_get_u32(m, reinterpret_cast<uint32_t *>(p));
-    default: return snap_module_get_bytes(m, p, f.count);
-  }
-}
 
 inline uint8_t flag(int32_t v) { return v ? 1 : 0; }
 
@@ -273,11 +247,9 @@ int vicii_snapshot_save(snap_file *file) {
   if (!m) return -1;
   body b{};
   fill_body(b);
-  for (const field &f : fields) {
-    if (put_field(m, b, f) < 0) {
-      snap_module_end(m);
-      return -1;
-    }
+  if (snap_fields_put(m, fields, &b) < 0) {
+    snap_module_end(m);
+    return -1;
   }
   return snap_module_end(m);
 }
@@ -293,11 +265,9 @@ int vicii_snapshot_load(snap_file *file) {
     return -1;
   }
   body b{};
-  for (const field &f : fields) {
-    if (get_field(m, b, f) < 0) {
-      snap_module_end(m);
-      return -1;
-    }
+  if (snap_fields_get(m, fields, &b, minor, nullptr) < 0) {
+    snap_module_end(m);
+    return -1;
   }
   uint32_t fetch_base = 0;
   int32_t fetch_step = 0;

@@ -1,4 +1,5 @@
 // The snapshot module "SID" 1.0: the 32 shadow registers, register 0 first.
+#include <cstddef>
 #include <cstring>
 
 #include "core/log.h"
@@ -10,12 +11,19 @@ namespace {
 constexpr uint8_t SID_SNAP_MAJOR = 1;
 constexpr uint8_t SID_SNAP_MINOR = 0;
 
+struct snap_image {
+  uint8_t regs[SID_REGISTERS];
+};
+const snap_field rows[] = {SNAP_FIELD_BYTES_OF(snap_image, regs)};
+
 }  // namespace
 
 int sid_snapshot_save(snap_file *file) {
   snap_module *m = snap_module_begin(file, "SID", SID_SNAP_MAJOR, SID_SNAP_MINOR);
   if (!m) return -1;
-  const int put = snap_module_put_bytes(m, sid_shadow_regs, SID_REGISTERS);
+  snap_image img{};
+  std::memcpy(img.regs, sid_shadow_regs, sizeof img.regs);
+  const int put = snap_fields_put(m, rows, &img);
   const int end = snap_module_end(m);
   return put < 0 || end < 0 ? -1 : 0;
 }
@@ -31,11 +39,11 @@ int sid_snapshot_load(snap_file *file) {
             SID_SNAP_MAJOR, SID_SNAP_MINOR);
     return snap_module_end(m);
   }
-  uint8_t regs[SID_REGISTERS];
-  if (snap_module_get_bytes(m, regs, sizeof regs) < 0) {
+  snap_image img{};
+  if (snap_fields_get(m, rows, &img, minor, nullptr) < 0) {
     snap_module_end(m);
     return -1;
   }
-  std::memcpy(sid_shadow_regs, regs, sizeof regs);
+  std::memcpy(sid_shadow_regs, img.regs, sizeof img.regs);
   return snap_module_end(m);
 }
