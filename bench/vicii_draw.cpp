@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "c64/maincpu.h"
+#include "c64/c64.h"
 #include "c64/mem.h"
 #include "vicii/vicii_draw.h"
 
@@ -18,6 +19,7 @@ void set_up(bool sprites, int cache) {
   static bool once = false;
   if (!once) {
     once = true;
+    c64_wire_vicii();
     vicii_setup_timing();
     vicii_raster_setup(1, 1);
     vicii_build_colour_tables();

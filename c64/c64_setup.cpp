@@ -23,7 +23,9 @@
 #include "platform/keyboard_c64.h"
 #include "platform/mouse.h"
 #include "platform/pacer.h"
+#include "sound/sid/sid.h"
 #include "sound/sound.h"
+#include "vicii/vicii.h"
 #include "vicii/vicii_draw.h"
 
 log_handle c64_log = LOG_NONE;
@@ -170,7 +172,32 @@ const keybuf_locations keyboard_buffer = {
     .min_clock = C64_PAL_CYCLES_PER_SECOND,
 };
 
+void vicii_store_catch_up(uint32_t write_cycles) { vicii_catch_up_store(write_cycles); }
+void vicii_read_catch_up() { vicii_catch_up_read(); }
+
 }  // namespace
+
+void c64_wire_vicii() {
+  vicii.wiring = {
+      .clk = &maincpu_clock,
+      .pc = &maincpu_pc,
+      .last_opcode = &maincpu_last_opcode,
+      .rmw_flag = &maincpu_rmw_flag,
+      .opcode_write_cycles = maincpu_opcode_write_cycles,
+      .int_lines = &maincpu_int_lines,
+      .int_source = MAINCPU_SOURCE_VICII,
+      .alarms = &maincpu_alarms,
+      .guard = &maincpu_clock_guard,
+      .ram = main_ram,
+      .set_extra_key_lines = cia1_set_extra_key_lines,
+  };
+  // The VIC-II's catch-up before CIA1, CIA2 and SID accesses.
+  cia_c64_video.catch_up_read = vicii_read_catch_up;
+  cia_c64_video.catch_up_store = vicii_store_catch_up;
+  cia_c64_video.latch_light_pen = vicii_latch_light_pen;
+  if (!cia_c64_video.set_vic_bank) cia_c64_video.set_vic_bank = vicii_select_bank;
+  sid_sync_video = vicii_sync_video;
+}
 
 int c64_setup_machine() {
   if (c64_log == LOG_NONE) c64_log = log_source_open("C64");
@@ -193,8 +220,8 @@ int c64_setup_machine() {
   wire_drives();
   drive_init_units(C64_PAL_CYCLES_PER_SECOND, C64_NTSC_CYCLES_PER_SECOND);
   if (autostart_setup(autostart_kernal) < 0) return -1;
+  c64_wire_vicii();
   if (vicii_setup() == nullptr) return -1;
-  vicii_connect_hooks();
   vicii_use_register_2f(0);
   cia1_enable_extra_keys(0);
   ciatimer_build_table();

@@ -17,13 +17,15 @@
 //                      vicii_update_raster_compare, vicii_steal
 // vicii_line.cpp:      vicii_line_end_event (the drawing: vicii_draw.h)
 // vicii_setup.cpp:     vicii_setup (vicii_draw.h), vicii_setup_timing, vicii_reset_state,
-//                      vicii_clk_overflow_callback, vicii_connect_hooks,
-//                      vicii_unset_raster_alarms, vicii_reset_display_window
+//                      vicii_clk_overflow_callback, vicii_unset_raster_alarms,
+//                      vicii_reset_display_window
 #pragma once
 #include <cstdint>
 
-#include "c64/maincpu.h"
 #include "vicii/vicii_chip.h"
+
+// The processor's clock, through the wiring.
+inline uint32_t &vicii_cpu_clk() { return *vicii.wiring.clk; }
 
 // ---- the catch-up protocol ----
 // Every handler of an access the VIC-II can observe calls one of these first.
@@ -33,11 +35,12 @@ void vicii_catch_up_slow(uint32_t d);
 
 // Read form: VIC-II, CIA and SID register reads and peeks.
 inline void vicii_catch_up_read() {
-  if (maincpu_clock >= vicii.fetch_clk || maincpu_clock >= vicii.draw_clk) vicii_catch_up_slow(0);
+  const uint32_t now = vicii_cpu_clk();
+  if (now >= vicii.fetch_clk || now >= vicii.draw_clk) vicii_catch_up_slow(0);
 }
 // Store form with lowering d (the read form when d is 0).
 inline void vicii_catch_up_store(uint32_t d) {
-  const uint32_t c = maincpu_clock - d;
+  const uint32_t c = vicii_cpu_clk() - d;
   if (d == 0 ? (c >= vicii.fetch_clk || c >= vicii.draw_clk)
              : (c > vicii.fetch_clk || c >= vicii.draw_clk))
     vicii_catch_up_slow(d);
@@ -94,7 +97,7 @@ void vicii_ram_store_page3f(uint32_t addr, uint8_t value);
 
 // ---- set-up, reset, rebase ----
 // The timing part of vicii_setup: opens the
-// log, sets up the three alarms in maincpu_alarms, computes the mode and the
+// log, sets up the three alarms in the wiring's alarm queue, computes the mode and the
 // pointers, hooks the clock guard with base 19656 ("Trying to override clk
 // base!?  Code is broken." when a base is already set), resets the display
 // window. vicii_setup (vicii_draw.h) runs it with the frame buffer, palette
@@ -104,7 +107,3 @@ void vicii_reset_state();
 void vicii_clk_overflow_callback(uint32_t amount, void *data);
 void vicii_unset_raster_alarms();
 void vicii_reset_display_window();
-// Fills the CIA1/CIA2 catch-up and light-pen hooks and the SID's sid_sync_video;
-// CIA2's set_vic_bank gets vicii_select_bank only while it is empty (the memory
-// map installs c64mem_set_vic_bank there, which calls vicii_select_bank).
-void vicii_connect_hooks();

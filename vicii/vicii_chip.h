@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "core/alarm.h"
+#include "core/clkguard.h"
+#include "core/interrupt.h"
 #include "core/log.h"
 
 // PAL timing.
@@ -63,6 +65,26 @@ struct vicii_light_pen_state {
   int32_t x, y;       // $D013 / $D014 read their low bytes
 };
 
+// What the chip needs of the machine it sits in, filled by the machine
+// before the VIC-II is set up: the processor's clock (which the chip moves on
+// when it stops the processor), the processor's program counter, last opcode
+// and read-modify-write state, its interrupt lines, the alarms and clock
+// guard of its clock, the RAM the chip fetches from, and where $D02F's
+// extra keyboard lines go.
+struct vicii_wiring {
+  uint32_t *clk;
+  const uint32_t *pc;
+  const uint32_t *last_opcode;          // CPU_OPINFO_* bits
+  const uint32_t *rmw_flag;             // 1 during the store of a read-modify-write instruction
+  const uint32_t *opcode_write_cycles;  // 256 entries: cycles from an opcode's store to its end
+  interrupt_lines *int_lines;
+  int int_source;
+  alarm_queue *alarms;
+  clock_guard *guard;
+  uint8_t *ram;  // 64 KiB
+  void (*set_extra_key_lines)(uint8_t lines);
+};
+
 struct vicii_chip {
   // ---- register file and latches ----
   int32_t regs[64];          // last value stored per register, as stored (some masked)
@@ -72,7 +94,7 @@ struct vicii_chip {
   uint8_t sb_collisions;     // $D01F latch
   uint8_t colour_ram[1024];  // low nibbles only
   uint32_t bank_base;        // 0, $4000, $8000 or $C000
-  uint8_t *ram_base;         // the 64 KB the chip fetches from (main_ram)
+  uint8_t *ram_base;         // the 64 KB the chip fetches from (the wiring's RAM)
   int32_t reg2f_enabled;     // $D02F exists (0 on the C64)
 
   // ---- derived state used by fetching and drawing ----
@@ -148,6 +170,7 @@ struct vicii_chip {
   uint8_t line_ss_collisions, line_sb_collisions;  // found in the line just painted
 
   // ---- wiring ----
+  vicii_wiring wiring;
   alarm_entry fetch_alarm;    // "VicIIRasterFetch"
   alarm_entry draw_alarm;     // "VicIIRasterDraw"
   alarm_entry raster_alarm;   // "VicIIRasterIrq"

@@ -181,7 +181,7 @@ void end_frame() {
 void raise_collision(uint32_t bit) {
   vicii.irq_latch |= bit;
   if (static_cast<uint32_t>(vicii.regs[0x1A]) & bit) {
-    set_irq(&maincpu_int_lines, MAINCPU_SOURCE_VICII, 1, maincpu_clock);
+    set_irq(vicii.wiring.int_lines, vicii.wiring.int_source, 1, vicii_cpu_clk());
     vicii.irq_latch |= 0x80;
   }
 }

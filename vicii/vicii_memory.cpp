@@ -27,8 +27,8 @@ inline uint32_t romh_bank() { return links.romh_bank ? static_cast<uint32_t>(lin
 
 // The store form of the catch-up with its final check of the line end.
 void catch_up_for_selection() {
-  vicii_catch_up_store(maincpu_rmw_flag + 1);
-  if (maincpu_clock >= vicii.draw_clk) vicii_line_end_event(maincpu_clock - vicii.draw_clk);
+  vicii_catch_up_store(*vicii.wiring.rmw_flag + 1);
+  if (vicii_cpu_clk() >= vicii.draw_clk) vicii_line_end_event(vicii_cpu_clk() - vicii.draw_clk);
 }
 
 // The catch-up of a store into the video bank's RAM: a store in the very cycle
@@ -37,13 +37,13 @@ inline void ram_store_catch_up(uint32_t addr, uint8_t value) {
   if (vicii.skip_frame) return;
   for (;;) {
     bool ran = false;
-    uint32_t w = maincpu_clock - maincpu_rmw_flag - 1;
+    uint32_t w = vicii_cpu_clk() - *vicii.wiring.rmw_flag - 1;
     if (w >= vicii.fetch_clk) {
       if (w == vicii.fetch_clk) vicii.ram_base[addr & 0xFFFF] = value;
-      vicii_fetch_event(maincpu_clock - vicii.fetch_clk);
+      vicii_fetch_event(vicii_cpu_clk() - vicii.fetch_clk);
       ran = true;
     }
-    w = maincpu_clock - maincpu_rmw_flag - 1;
+    w = vicii_cpu_clk() - *vicii.wiring.rmw_flag - 1;
     if (w >= vicii.draw_clk) {
       vicii_line_end_event(0);
       ran = true;
@@ -79,13 +79,13 @@ uint8_t vicii_idle_fetch_byte() {
 void vicii_select_bank(int bank) {
   catch_up_for_selection();
   vicii.bank_base = static_cast<uint32_t>(bank & 3) * 0x4000;
-  vicii_recompute_pointers(static_cast<int>(vicii_cycle_of(maincpu_clock)));
+  vicii_recompute_pointers(static_cast<int>(vicii_cycle_of(vicii_cpu_clk())));
 }
 
 void vicii_select_ram(uint8_t *ram) {
   catch_up_for_selection();
   vicii.ram_base = ram;
-  vicii_recompute_pointers(static_cast<int>(vicii_cycle_of(maincpu_clock)));
+  vicii_recompute_pointers(static_cast<int>(vicii_cycle_of(vicii_cpu_clk())));
 }
 
 void vicii_recompute_pointers(int cycle) {
@@ -154,14 +154,14 @@ void vicii_ram_store_page39(uint32_t addr, uint8_t value) {
   vicii_ram_store(addr, value);
   if (vicii.idle_source == 2 && (addr & 0x3FFF) == 0x39FF)
     vicii_int_by_column(&vicii.idle_byte, value,
-                        static_cast<int32_t>(vicii_cycle_of(maincpu_clock)));
+                        static_cast<int32_t>(vicii_cycle_of(vicii_cpu_clk())));
 }
 
 void vicii_ram_store_page3f(uint32_t addr, uint8_t value) {
   vicii_ram_store(addr, value);
   if (vicii.idle_source == 1 && (addr & 0x3FFF) == 0x3FFF)
     vicii_int_by_column(&vicii.idle_byte, value,
-                        static_cast<int32_t>(vicii_cycle_of(maincpu_clock)));
+                        static_cast<int32_t>(vicii_cycle_of(vicii_cpu_clk())));
 }
 
 // The mode change (also vicii_setup's first computation, with

@@ -1,13 +1,12 @@
 // The processor's view of the VIC-II registers $D000-$D03F (mirrored through
 // $D3FF): stores with their effects at the right place of the line, reads with
 // their side effects, and the side-effect-free peek.
-#include "c64/cia_c64.h"
 #include "vicii/vicii_internal.h"
 
 namespace {
 
-inline int32_t cycle_now() { return static_cast<int32_t>(vicii_cycle_of(maincpu_clock)); }
-inline int32_t line_now() { return vicii_line_of(maincpu_clock); }
+inline int32_t cycle_now() { return static_cast<int32_t>(vicii_cycle_of(vicii_cpu_clk())); }
+inline int32_t line_now() { return vicii_line_of(vicii_cpu_clk()); }
 
 // Raster line as $D011/$D012 read it: 311 at cycle 0 of line 0.
 inline int32_t read_line() {
@@ -16,16 +15,16 @@ inline int32_t read_line() {
 }
 
 inline void raise_vicii_irq(uint32_t clk) {
-  set_irq(&maincpu_int_lines, MAINCPU_SOURCE_VICII, 1, clk);
+  set_irq(vicii.wiring.int_lines, vicii.wiring.int_source, 1, clk);
 }
 inline void lower_vicii_irq() {
-  set_irq(&maincpu_int_lines, MAINCPU_SOURCE_VICII, 0, maincpu_clock);
+  set_irq(vicii.wiring.int_lines, vicii.wiring.int_source, 0, vicii_cpu_clk());
 }
 
 // The sprite DMA check is redone at cycle 55 of this line.
 void redo_dma_check() {
   vicii.fetch_state = 1;
-  vicii.fetch_clk = vicii_line_start(maincpu_clock) + 55;
+  vicii.fetch_clk = vicii_line_start(vicii_cpu_clk()) + 55;
   alarm_set(&vicii.fetch_alarm, vicii.fetch_clk);
 }
 
@@ -36,7 +35,7 @@ void fetch_matrix_now(int32_t start, int32_t count, int32_t dummies) {
   if (count > 40 - start) count = 40 - start;
   if (count < 0) count = 0;
   if (dummies > count) dummies = count;
-  const uint8_t pc_colour = vicii.ram_base[maincpu_pc & 0xFFFF] & 0x0F;
+  const uint8_t pc_colour = vicii.ram_base[*vicii.wiring.pc & 0xFFFF] & 0x0F;
   for (int32_t j = 0; j < dummies; j++) {
     vicii.matrix_buf[start + j] = 0xFF;
     vicii.colour_buf[start + j] = pc_colour;
@@ -96,9 +95,9 @@ void store_d011(uint8_t value, int32_t cycle) {
         fetch_matrix_now(start, count, dummies);
         vicii.bad_line_check = 2;
         // The processor is held until cycle 54; the interrupt clocks stay.
-        const uint32_t resume = vicii_line_start(maincpu_clock) + 54;
-        if (resume > maincpu_clock) vicii.stolen_total += resume - maincpu_clock;
-        maincpu_clock = resume;
+        const uint32_t resume = vicii_line_start(vicii_cpu_clk()) + 54;
+        if (resume > vicii_cpu_clk()) vicii.stolen_total += resume - vicii_cpu_clk();
+        vicii_cpu_clk() = resume;
         vicii.idle_state = 0;
         if (vicii.vc_inc == 40) vicii.draw_idle = vicii.idle_source = 0;
       } else if (cycle <= 57) {
@@ -145,7 +144,7 @@ void store_d012(uint8_t value) {
   if (!(vicii.regs[0x1A] & 1)) return;
   bool match = false;
   const int32_t line = line_now();
-  if (maincpu_rmw_flag) {
+  if (*vicii.wiring.rmw_flag) {
     // The first write of the instruction put the value read (the current line) there.
     int32_t l = line;
     if (cycle_now() == 0) l = l == 0 ? 311 : l - 1;
@@ -154,7 +153,7 @@ void store_d012(uint8_t value) {
   if (compare == line && compare != old) match = true;
   if (match) {
     vicii.irq_latch |= 0x81;
-    raise_vicii_irq(maincpu_clock);
+    raise_vicii_irq(vicii_cpu_clk());
   }
 }
 
@@ -162,9 +161,9 @@ void store_d015(uint8_t value, int32_t cycle) {
   if (cycle == 55 && (value & ~vicii.sprites_enabled)) redo_dma_check();
   if (!vicii.sprites_enabled && !vicii.sprite_dma && value) {
     const int32_t line = vicii.raster_line;
-    if ((vicii.fetch_state == 0 && vicii.fetch_clk > maincpu_clock && cycle >= 12 && cycle <= 54) ||
+    if ((vicii.fetch_state == 0 && vicii.fetch_clk > vicii_cpu_clk() && cycle >= 12 && cycle <= 54) ||
         line < 48 || line > 247) {
-      const uint32_t target = vicii_line_start(maincpu_clock) + (cycle > 54 ? 117 : 54);
+      const uint32_t target = vicii_line_start(vicii_cpu_clk()) + (cycle > 54 ? 117 : 54);
       if (target < vicii.fetch_clk) {
         vicii.fetch_state = 1;
         vicii.fetch_clk = target;
@@ -219,14 +218,14 @@ void store_d017(uint8_t value, int32_t cycle) {
 }
 
 void store_d019(uint8_t value) {
-  if (maincpu_rmw_flag) {
+  if (*vicii.wiring.rmw_flag) {
     vicii.irq_latch = 0;
   } else {
     vicii.irq_latch &= ~((value & 0x0Fu) | 0x80u);
     if (vicii.irq_latch & static_cast<uint32_t>(vicii.regs[0x1A])) vicii.irq_latch |= 0x80;
   }
   if (vicii.irq_latch & 0x80)
-    raise_vicii_irq(maincpu_clock);
+    raise_vicii_irq(vicii_cpu_clk());
   else
     lower_vicii_irq();
 }
@@ -235,7 +234,7 @@ void store_d01a(uint8_t value) {
   vicii.regs[0x1A] = value & 0x0F;
   if (vicii.irq_latch & static_cast<uint32_t>(vicii.regs[0x1A])) {
     vicii.irq_latch |= 0x80;
-    raise_vicii_irq(maincpu_clock);
+    raise_vicii_irq(vicii_cpu_clk());
   } else {
     vicii.irq_latch &= ~0x80u;
     lower_vicii_irq();
@@ -284,8 +283,8 @@ void vicii_use_register_2f(int enabled) {
 }
 
 void vicii_register_store(uint32_t addr, uint8_t value) {
-  vicii_catch_up_store(maincpu_rmw_flag + 1);
-  if (maincpu_clock >= vicii.draw_clk) vicii_line_end_event(maincpu_clock - vicii.draw_clk);
+  vicii_catch_up_store(*vicii.wiring.rmw_flag + 1);
+  if (vicii_cpu_clk() >= vicii.draw_clk) vicii_line_end_event(vicii_cpu_clk() - vicii.draw_clk);
   const int r = static_cast<int>(addr & 0x3F);
   const int32_t cycle = cycle_now();
   const int32_t rx = vicii_raster_x(cycle);
@@ -375,7 +374,7 @@ void vicii_register_store(uint32_t addr, uint8_t value) {
   }
   if (r == 0x2F && vicii.reg2f_enabled) {
     vicii.regs[r] = value | 0xF8;
-    cia1_set_extra_key_lines(value);
+    vicii.wiring.set_extra_key_lines(value);
   }
   // $13, $14, $1E, $1F, $30-$3F (and $2F without the extension): ignored.
 }

@@ -1,12 +1,8 @@
-// Set-up, reset and clock rebase of the VIC-II, and the wiring of the
-// catch-up into CIA1, CIA2 and the SID.
+// Set-up, reset and clock rebase of the VIC-II.
 #include <cstdio>
 #include <cstring>
 
-#include "c64/cia_c64.h"
-#include "c64/mem.h"
 #include "core/clkguard.h"
-#include "sound/sid/sid.h"
 #include "vicii/vicii_draw.h"
 #include "vicii/vicii_internal.h"
 
@@ -20,13 +16,10 @@ void open_log() {
   if (vicii.log == LOG_NONE) vicii.log = log_source_open("VIC-II");
 }
 
-void store_catch_up(uint32_t write_cycles) { vicii_catch_up_store(write_cycles); }
-void read_catch_up() { vicii_catch_up_read(); }
-
 // Power-on values of the record (before set-up; registers, latches and
 // sprites are then only changed by stores and snapshots).
 void initial_state() {
-  uint8_t *ram = vicii.ram_base ? vicii.ram_base : main_ram;
+  uint8_t *ram = vicii.ram_base ? vicii.ram_base : vicii.wiring.ram;
   log_handle log = vicii.log;
   std::memset(vicii.regs, 0, sizeof vicii.regs);
   vicii.irq_latch = 0;
@@ -58,12 +51,12 @@ int vicii_setup_timing() {
   open_log();
   initial_state();
   if (!alarms_set_up) {
-    alarm_entry_setup(&vicii.fetch_alarm, &maincpu_alarms, "VicIIRasterFetch", vicii_fetch_event);
-    alarm_entry_setup(&vicii.draw_alarm, &maincpu_alarms, "VicIIRasterDraw", vicii_line_end_event);
-    alarm_entry_setup(&vicii.raster_alarm, &maincpu_alarms, "VicIIRasterIrq",
+    alarm_entry_setup(&vicii.fetch_alarm, vicii.wiring.alarms, "VicIIRasterFetch", vicii_fetch_event);
+    alarm_entry_setup(&vicii.draw_alarm, vicii.wiring.alarms, "VicIIRasterDraw", vicii_line_end_event);
+    alarm_entry_setup(&vicii.raster_alarm, vicii.wiring.alarms, "VicIIRasterIrq",
                       vicii_raster_irq_event);
     alarms_set_up = true;
-    clock_guard_add_hook(&maincpu_clock_guard, vicii_clk_overflow_callback, nullptr);
+    clock_guard_add_hook(vicii.wiring.guard, vicii_clk_overflow_callback, nullptr);
   }
   // The mode from $D011 and $D016, every change at once.
   const int32_t skip = vicii.skip_frame;
@@ -73,10 +66,10 @@ int vicii_setup_timing() {
   vicii_recompute_pointers(0);
   vicii.skip_frame = skip;
   // The clock guard rebases the clocks by whole frames.
-  if (clock_guard_get_base(&maincpu_clock_guard) != 0)
+  if (clock_guard_get_base(vicii.wiring.guard) != 0)
     log_err(vicii.log, "Trying to override clk base!?  Code is broken.");
   else
-    clock_guard_set_base(&maincpu_clock_guard, VICII_CYCLES_PER_FRAME);
+    clock_guard_set_base(vicii.wiring.guard, VICII_CYCLES_PER_FRAME);
   // $D011 as after power-on: display off, 24 rows, compare line 0.
   vicii_reset_display_window();
   return 0;
@@ -148,7 +141,7 @@ void vicii_unset_raster_alarms() {
   alarm_cancel(&vicii.draw_alarm);
 }
 
-// The guard lowered maincpu_clock by amount (a multiple of 19656): the chip's
+// The guard lowered the CPU clock by amount (a multiple of 19656): the chip's
 // clocks follow, the sprite-fetch base clock too.
 void vicii_clk_overflow_callback(uint32_t amount, void *) {
   vicii.last_draw_clk -= amount;
@@ -157,12 +150,4 @@ void vicii_clk_overflow_callback(uint32_t amount, void *) {
   if (vicii.fetch_clk != ALARM_NONE_CLK) vicii.fetch_clk -= amount;
   vicii.sprite_fetch_base_clk -= amount;
   vicii_rebased_total += amount;
-}
-
-void vicii_connect_hooks() {
-  cia_c64_video.catch_up_read = read_catch_up;
-  cia_c64_video.catch_up_store = store_catch_up;
-  cia_c64_video.latch_light_pen = vicii_latch_light_pen;
-  if (!cia_c64_video.set_vic_bank) cia_c64_video.set_vic_bank = vicii_select_bank;
-  sid_sync_video = vicii_sync_video;
 }

@@ -7,7 +7,6 @@
 // stored fetch clock.
 #include <cstddef>
 
-#include "c64/mem.h"
 #include "core/snapshot.h"
 #include "vicii/vicii_draw_internal.h"
 #include "vicii/vicii_internal.h"
@@ -66,9 +65,9 @@ void fill_body(body &b) {
   b.pen_y = static_cast<uint8_t>(vicii.light_pen.y);
   std::memcpy(b.matrix_buf, vicii.matrix_buf, 40);
   b.sprite_dma_next = vicii.sprite_dma_next;
-  b.ram_offset = static_cast<uint32_t>(vicii.ram_base - main_ram);
-  b.raster_cycle = static_cast<uint8_t>(vicii_cycle_of(maincpu_clock));
-  b.raster_line = static_cast<uint16_t>(vicii_line_of(maincpu_clock));
+  b.ram_offset = static_cast<uint32_t>(vicii.ram_base - vicii.wiring.ram);
+  b.raster_cycle = static_cast<uint8_t>(vicii_cycle_of(vicii_cpu_clk()));
+  b.raster_line = static_cast<uint16_t>(vicii_line_of(vicii_cpu_clk()));
   for (int i = 0; i < 64; i++) b.regs[i] = static_cast<uint8_t>(vicii.regs[i]);
   b.sb_collisions = vicii.sb_collisions;
   b.sprite_dma = vicii.sprite_dma;
@@ -83,7 +82,7 @@ void fill_body(body &b) {
     b.sprites[3 * i + 1] = static_cast<uint8_t>(vicii.sprites[i].mc_inc);
     b.sprites[3 * i + 2] = static_cast<uint8_t>(vicii.sprites[i].exp_flop);
   }
-  b.fetch_delta = vicii.fetch_clk - maincpu_clock;
+  b.fetch_delta = vicii.fetch_clk - vicii_cpu_clk();
   b.fetch_state = static_cast<uint8_t>(vicii.fetch_state);
 }
 
@@ -113,8 +112,8 @@ int fetch_position(uint8_t mask, uint32_t f, uint32_t *base, int32_t *step) {
 
 // Every field the reader takes, checked; 0 when the body can be committed.
 int check_body(const body &b, uint32_t *fetch_base, int32_t *fetch_step) {
-  const int32_t cycle = static_cast<int32_t>(vicii_cycle_of(maincpu_clock));
-  const int32_t line = vicii_line_of(maincpu_clock);
+  const int32_t cycle = static_cast<int32_t>(vicii_cycle_of(vicii_cpu_clk()));
+  const int32_t line = vicii_line_of(vicii_cpu_clk());
   if (b.raster_cycle != cycle) {
     log_err(vicii.log, "Not matching raster cycle (%d) in snapshot; should be %d.", b.raster_cycle,
             cycle);
@@ -143,7 +142,7 @@ int check_body(const body &b, uint32_t *fetch_base, int32_t *fetch_step) {
   // from line 247 to line 48 of the next frame), and never behind.
   if (b.fetch_delta > VICII_CYCLES_PER_FRAME) return refuse("fetch clock", b.fetch_delta);
   if (b.fetch_state == 2 &&
-      fetch_position(b.sprite_dma_next, maincpu_clock + b.fetch_delta, fetch_base, fetch_step) < 0)
+      fetch_position(b.sprite_dma_next, vicii_cpu_clk() + b.fetch_delta, fetch_base, fetch_step) < 0)
     return refuse("sprite fetch clock", b.fetch_delta);
   return 0;
 }
@@ -161,7 +160,7 @@ void commit(const body &b, uint32_t fetch_base, int32_t fetch_step) {
   vicii.light_pen.y = b.pen_y;
   std::memcpy(vicii.matrix_buf, b.matrix_buf, 40);
   vicii.sprite_dma_next = b.sprite_dma_next;
-  vicii.ram_base = main_ram + b.ram_offset;
+  vicii.ram_base = vicii.wiring.ram + b.ram_offset;
   // Register values as the stores keep them.
   for (int i = 0; i < 64; i++) {
     int32_t v = b.regs[i];
@@ -183,7 +182,7 @@ void commit(const body &b, uint32_t fetch_base, int32_t fetch_step) {
     vicii.sprites[i].exp_flop = b.sprites[3 * i + 2];
   }
   vicii.fetch_state = b.fetch_state;
-  vicii.fetch_clk = maincpu_clock + b.fetch_delta;
+  vicii.fetch_clk = vicii_cpu_clk() + b.fetch_delta;
   vicii.dma_row = b.sprite_dma_next;
   vicii.fetch_step = fetch_step;
   vicii.sprite_fetch_base_clk = fetch_base;
@@ -199,7 +198,7 @@ void rebuild_derived() {
   vicii.changes_pending = 0;
   vicii.raster_compare = -1;
   vicii_update_raster_compare(((r[0x11] & 0x80) << 1) | r[0x12]);
-  vicii_recompute_pointers(static_cast<int>(vicii_cycle_of(maincpu_clock)));
+  vicii_recompute_pointers(static_cast<int>(vicii_cycle_of(vicii_cpu_clk())));
   for (int k = 0; k < 8; k++) {
     vicii_sprite &s = vicii.sprites[k];
     vicii_place_sprite_x(k, r[2 * k] | (((r[0x10] >> k) & 1) << 8), -1000);
@@ -219,7 +218,7 @@ void rebuild_derived() {
   for (int i = 1; i <= 3; i++) vicii.ext_bg[i] = r[0x21 + i] & 0x0F;
   vicii.sprite_mc1 = r[0x25] & 0x0F;
   vicii.sprite_mc2 = r[0x26] & 0x0F;
-  vicii.raster_line = vicii_line_of(maincpu_clock);
+  vicii.raster_line = vicii_line_of(vicii_cpu_clk());
   vicii.sprites_enabled = static_cast<uint8_t>(r[0x15]);
   const bool rsel = r[0x11] & 0x08, csel = r[0x16] & 0x08;
   vicii.display_first_line = rsel ? 51 : 55;
@@ -277,12 +276,12 @@ int vicii_snapshot_load(snap_file *file) {
   }
   commit(b, fetch_base, fetch_step);
   rebuild_derived();
-  const uint32_t line_start = vicii_line_start(maincpu_clock);
+  const uint32_t line_start = vicii_line_start(vicii_cpu_clk());
   vicii.draw_clk = line_start + VICII_CYCLES_PER_LINE;
   vicii.last_draw_clk = line_start;
   alarm_set(&vicii.draw_alarm, vicii.draw_clk);
   alarm_set(&vicii.fetch_alarm, vicii.fetch_clk);
-  if (vicii.irq_latch & 0x80) set_irq(&maincpu_int_lines, MAINCPU_SOURCE_VICII, 1, maincpu_clock);
+  if (vicii.irq_latch & 0x80) set_irq(vicii.wiring.int_lines, vicii.wiring.int_source, 1, vicii_cpu_clk());
   vicii_raster.force_redraw = 1;
   vicii_raster.force_redraw_count = 0;
   snap_module_end(m);

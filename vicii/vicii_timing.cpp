@@ -10,26 +10,26 @@ void vicii_catch_up_slow(uint32_t d) {
   if (d == 0) {
     for (;;) {
       bool ran = false;
-      if (maincpu_clock >= vicii.fetch_clk) {
+      if (vicii_cpu_clk() >= vicii.fetch_clk) {
         vicii_fetch_event(0);
         ran = true;
       }
-      if (maincpu_clock >= vicii.draw_clk) {
+      if (vicii_cpu_clk() >= vicii.draw_clk) {
         vicii_line_end_event(0);
         ran = true;
       }
       if (!ran) return;
     }
   }
-  clock_rewind_run(&maincpu_clock, d, [] {
+  clock_rewind_run(vicii.wiring.clk, d, [] {
     for (;;) {
       bool ran = false;
-      if (maincpu_clock > vicii.fetch_clk) {
+      if (vicii_cpu_clk() > vicii.fetch_clk) {
         vicii_fetch_event(0);
         ran = true;
       }
-      if (maincpu_clock >= vicii.draw_clk) {
-        vicii_line_end_event(maincpu_clock - vicii.draw_clk);
+      if (vicii_cpu_clk() >= vicii.draw_clk) {
+        vicii_line_end_event(vicii_cpu_clk() - vicii.draw_clk);
         ran = true;
       }
       if (!ran) return;
@@ -46,10 +46,10 @@ void vicii_sync_video(int n) {
 
 void vicii_steal(uint32_t f, uint32_t n) {
   if (n == 0) return;
-  interrupt_lines &lines = maincpu_int_lines;
+  interrupt_lines &lines = *vicii.wiring.int_lines;
   lines.stolen_cycles = f == lines.stolen_until_clk ? lines.stolen_cycles + n : n;
   lines.stolen_until_clk = f + n;
-  maincpu_clock += n;
+  vicii_cpu_clk() += n;
   lines.irq_clk += n - 1;
   lines.nmi_clk += n - 1;
   vicii.stolen_total += n;
@@ -150,8 +150,8 @@ void vicii_fetch_event(uint32_t late) {
   bool window = false;
   uint32_t ws = 0, we = 0;
   if (late >= 1) {
-    const uint32_t op = maincpu_last_opcode & 0xFF, c = maincpu_clock;
-    const uint32_t w = maincpu_opcode_write_cycles[op];
+    const uint32_t op = *vicii.wiring.last_opcode & 0xFF, c = vicii_cpu_clk();
+    const uint32_t w = vicii.wiring.opcode_write_cycles[op];
     if (op == 0x00) {
       ws = c - 5;
       we = c - 3;
@@ -209,7 +209,7 @@ void vicii_fetch_event(uint32_t late) {
         return;
       }
       vicii.fetch_state = 1;
-      vicii.fetch_clk = vicii_line_start(maincpu_clock) + 54;
+      vicii.fetch_clk = vicii_line_start(vicii_cpu_clk()) + 54;
     } else if (vicii.fetch_state == 1) {
       sprite_dma_check();
       vicii.dma_row = vicii.sprite_dma_next;
@@ -240,16 +240,16 @@ void vicii_fetch_event(uint32_t late) {
       } else {
         vicii.fetch_clk = base + static_cast<uint32_t>(next.delay);
       }
-      if (maincpu_clock >= vicii.draw_clk) vicii_line_end_event(maincpu_clock - vicii.draw_clk);
-      if (vicii.fetch_clk <= maincpu_clock && late != 0) {
-        if (maincpu_clock >= vicii.raster_irq_clk)
-          vicii_raster_irq_event(maincpu_clock - vicii.raster_irq_clk);
+      if (vicii_cpu_clk() >= vicii.draw_clk) vicii_line_end_event(vicii_cpu_clk() - vicii.draw_clk);
+      if (vicii.fetch_clk <= vicii_cpu_clk() && late != 0) {
+        if (vicii_cpu_clk() >= vicii.raster_irq_clk)
+          vicii_raster_irq_event(vicii_cpu_clk() - vicii.raster_irq_clk);
         continue;
       }
       alarm_set(&vicii.fetch_alarm, vicii.fetch_clk);
       return;
     }
-    if (vicii.fetch_clk <= maincpu_clock && late != 0) continue;
+    if (vicii.fetch_clk <= vicii_cpu_clk() && late != 0) continue;
     alarm_set(&vicii.fetch_alarm, vicii.fetch_clk);
     return;
   }
@@ -270,14 +270,14 @@ void vicii_update_raster_compare(int32_t compare) {
     alarm_cancel(&vicii.raster_alarm);
     return;
   }
-  vicii.raster_irq_clk = vicii_raster_irq_clk_for(compare, maincpu_clock);
+  vicii.raster_irq_clk = vicii_raster_irq_clk_for(compare, vicii_cpu_clk());
   alarm_set(&vicii.raster_alarm, vicii.raster_irq_clk);
 }
 
 void vicii_raster_irq_event(uint32_t) {
   vicii.irq_latch |= 1;
   if (vicii.regs[0x1A] & 1) {
-    set_irq(&maincpu_int_lines, MAINCPU_SOURCE_VICII, 1, vicii.raster_irq_clk);
+    set_irq(vicii.wiring.int_lines, vicii.wiring.int_source, 1, vicii.raster_irq_clk);
     vicii.irq_latch |= 0x80;
   }
   vicii.raster_irq_clk += VICII_CYCLES_PER_FRAME;
@@ -294,6 +294,6 @@ void vicii_latch_light_pen(uint32_t clk) {
   vicii.irq_latch |= 0x08;
   if (vicii.regs[0x1A] & 0x08) {
     vicii.irq_latch |= 0x88;
-    set_irq(&maincpu_int_lines, MAINCPU_SOURCE_VICII, 1, clk);
+    set_irq(vicii.wiring.int_lines, vicii.wiring.int_source, 1, clk);
   }
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "c64/c64.h"
 #include "c64/cia_c64.h"
 #include "c64/maincpu.h"
 #include "c64/mem.h"
@@ -81,8 +82,8 @@ void set_up_once() {
   ciatimer_build_table();
   cia1_enable_extra_keys(0);
   cia1_setup();
+  c64_wire_vicii();
   vicii_setup_timing();
-  vicii_connect_hooks();
   pacer_setup(50.124542124542124, 985248, on_frame);
   // Virtual time: every frame waits for its own tick and none is skipped.
   host_use(&host_headless_driver);
