@@ -232,7 +232,13 @@ int c64_setup_machine() {
   maincpu_monitor = monitor_protocol;
   drivecpu_monitor = monitor_protocol;
   pacer_setup(C64_FRAMES_PER_SECOND, C64_PAL_CYCLES_PER_SECOND, c64_frame_hook);
-  sound_setup(C64_PAL_CYCLES_PER_SECOND, C64_CYCLES_PER_FRAME);
+  sound_setup({
+      .clk = &maincpu_clock,
+      .rmw_flag = &maincpu_rmw_flag,
+      .guard = &maincpu_clock_guard,
+      .cycles_per_second = C64_PAL_CYCLES_PER_SECOND,
+      .cycles_per_frame = C64_CYCLES_PER_FRAME,
+  });
   keybuf_setup(keyboard_buffer);
   // The machine's menus come with the window's user interface (c64menu_setup).
   mouse_setup();  // without a mouse the machine goes on

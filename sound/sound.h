@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/clkguard.h"
 #include "core/log.h"
 
 // An output device. Static data of each device; a missing operation is nullptr.
@@ -62,6 +63,11 @@ struct sound_core_state {
   int speed_adjustment = 0;     // SoundSpeedAdjustment
   int oversample = 0;           // SoundOversample
 
+  // The machine's wiring (sound_setup): the CPU clock the samples follow and
+  // its read-modify-write state.
+  uint32_t *cpu_clk = nullptr;
+  const uint32_t *rmw_flag = nullptr;
+
   // The devices and the clock rates of the machine.
   const sound_sink *sink_list[SOUND_SINK_SLOTS] = {};
   uint32_t cycles_per_second = 0;
@@ -97,21 +103,29 @@ struct sound_core_state {
 };
 extern sound_core_state sound_core;
 
-// Once, from the machine's set-up: the clock rates, the warning set "SOUND",
-// the SID engine set-up, the clock-guard hook and the six devices.
-void sound_setup(uint32_t cycles_per_second, uint32_t cycles_per_frame);
+// What the sound core needs of the machine.
+struct sound_wiring {
+  uint32_t *clk;              // the CPU clock
+  const uint32_t *rmw_flag;   // 1 during the store of a read-modify-write instruction
+  clock_guard *guard;         // the CPU clock's guard
+  uint32_t cycles_per_second;
+  uint32_t cycles_per_frame;
+};
+// Once, from the machine's set-up: the wiring and clock rates, the warning set
+// "SOUND", the SID engine set-up, the clock-guard hook and the six devices.
+void sound_setup(const sound_wiring &wiring);
 int sound_register_resources();
 int sound_register_options();
 // Stores the device in the first empty slot; 0, or -1 when the list is full.
 int sound_add_sink(const sound_sink *sink);
 
-// Renders samples up to maincpu_clock, opening the device first when none is
+// Renders samples up to the CPU clock, opening the device first when none is
 // open. 0 while sound runs; non-zero when off, suspended or just failed.
 int sound_catch_up();
 // Register access from the SID unit: -1 when sound does not run, else the byte.
 int sound_sid_read(int reg);
 void sound_sid_store(int reg, int value);
-// Samples (with fraction) between the sample clock and maincpu_clock.
+// Samples (with fraction) between the sample clock and the CPU clock.
 double sound_pending_samples();
 
 // Once per emulated frame with the Speed setting (0 in warp or unlimited);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "c64/maincpu.h"
 #include "core/clkguard.h"
 #include "sound/sid/sid.h"
 #include "sound/sound.h"
@@ -12,13 +11,17 @@
 
 sound_core_state sound_core;
 
-void sound_setup(uint32_t cycles_per_second, uint32_t cycles_per_frame) {
+void sound_setup(const sound_wiring &wiring) {
+  const uint32_t cycles_per_second = wiring.cycles_per_second;
+  const uint32_t cycles_per_frame = wiring.cycles_per_frame;
+  sound_core.cpu_clk = wiring.clk;
+  sound_core.rmw_flag = wiring.rmw_flag;
   sound_core.cycles_per_second = cycles_per_second;
   sound_core.cycles_per_frame = cycles_per_frame;
   sound_core.frames_per_second = cycles_per_frame ? static_cast<double>(cycles_per_second) / cycles_per_frame : 0.0;
   sound_core.warnings = warning_set_create("SOUND", 128);
   sidsynth_setup();
-  clock_guard_add_hook(&maincpu_clock_guard, sound_clk_overflow_callback, nullptr);
+  clock_guard_add_hook(wiring.guard, sound_clk_overflow_callback, nullptr);
   sb_sink_register();
   dummy_sink_register();
   fs_sink_register();
@@ -139,8 +142,8 @@ int sound_start_device() {
   }
   sound_core.base_cycles_per_sample = sound_core.cycles_per_sample;
   sound_core.speed_factor = 1.0;
-  sound_core.dump_clock = maincpu_clock;
-  sound_core.clock = maincpu_clock;
+  sound_core.dump_clock = *sound_core.cpu_clk;
+  sound_core.clock = *sound_core.cpu_clk;
   return 0;
 }
 
@@ -151,7 +154,7 @@ int sound_catch_up() {
     const int r = sound_start_device();
     if (r) return r;
   }
-  const double behind = (static_cast<double>(maincpu_clock) - sound_core.clock) / sound_core.cycles_per_sample;
+  const double behind = (static_cast<double>(*sound_core.cpu_clk) - sound_core.clock) / sound_core.cycles_per_sample;
   if (!(behind >= 1.0)) return 0;
   if (std::floor(behind) > static_cast<double>(SOUND_BUFFER_SAMPLES - sound_core.buffered)) {
     sound_stop_device("Audio: sound buffer overflow.");
@@ -173,22 +176,22 @@ void sound_sid_store(int reg, int value) {
   if (sound_catch_up()) return;
   sidsynth_store(sound_core.synth_state, reg, static_cast<uint8_t>(value));
   if (sound_core.current_sink->dump) {
-    const int r = sound_core.current_sink->dump(sound_core.sink_warnings, reg, value, maincpu_clock - sound_core.dump_clock);
-    sound_core.dump_clock = maincpu_clock;
+    const int r = sound_core.current_sink->dump(sound_core.sink_warnings, reg, value, *sound_core.cpu_clk - sound_core.dump_clock);
+    sound_core.dump_clock = *sound_core.cpu_clk;
     if (r) sound_stop_device("Audio: store to sounddevice failed.");
   }
 }
 
 double sound_pending_samples() {
   if (sound_core.cycles_per_sample == 0.0) return 0.0;
-  return (static_cast<double>(maincpu_clock) - sound_core.clock) / sound_core.cycles_per_sample;
+  return (static_cast<double>(*sound_core.cpu_clk) - sound_core.clock) / sound_core.cycles_per_sample;
 }
 
 void sound_resync_clock() {
-  sound_core.dump_clock = maincpu_clock;
-  sound_core.clock = maincpu_clock;
+  sound_core.dump_clock = *sound_core.cpu_clk;
+  sound_core.clock = *sound_core.cpu_clk;
   sound_core.buffered = 0;
-  if (sound_core.synth_state) sidsynth_resync(sound_core.synth_state, maincpu_clock);
+  if (sound_core.synth_state) sidsynth_resync(sound_core.synth_state, *sound_core.cpu_clk);
 }
 
 void sound_clk_overflow_callback(uint32_t amount, void *data) {

@@ -3,7 +3,6 @@
 // suspension, and the menu's pause.
 #include <cstdlib>
 
-#include "c64/maincpu.h"
 #include "core/util.h"
 #include "sound/sid/sid.h"
 #include "sound/sound.h"

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "c64/maincpu.h"
 #include "core/util.h"
 #include "sound/sound.h"
 
@@ -31,17 +30,17 @@ inline void catch_up(arcus_chip *chip) {
 
 // The SID unit's entries, taking its settings and registers.
 void *engine_open(int sample_rate, int cycles_per_second) {
-  return arcus_create(sample_rate, cycles_per_second, sid_filters, sid_shadow_regs, sid_model, maincpu_clock);
+  return arcus_create(sample_rate, cycles_per_second, sid_filters, sid_shadow_regs, sid_model, *sound_core.cpu_clk);
 }
 void engine_close(void *state) { arcus_destroy(static_cast<arcus_chip *>(state)); }
 int engine_render(void *state, int16_t *buffer, int count) {
   return arcus_render(static_cast<arcus_chip *>(state), buffer, count);
 }
 void engine_store(void *state, int reg, uint8_t value) {
-  arcus_write_reg(static_cast<arcus_chip *>(state), reg, value, maincpu_clock);
+  arcus_write_reg(static_cast<arcus_chip *>(state), reg, value, *sound_core.cpu_clk);
 }
 int engine_read(void *state, int reg) {
-  return arcus_read_reg(static_cast<arcus_chip *>(state), reg, maincpu_clock);
+  return arcus_read_reg(static_cast<arcus_chip *>(state), reg, *sound_core.cpu_clk);
 }
 char *engine_describe(void *state) { return arcus_describe(static_cast<arcus_chip *>(state)); }
 void engine_clk_overflow(void *state, uint32_t amount) {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "c64/maincpu.h"
 #include "core/util.h"
 #include "sound/sid/fastsid.h"
 #include "sound/sound.h"
@@ -55,7 +54,7 @@ void fastsid_store(sidsynth_engine *e, int reg, uint8_t value) {
   e->regs[reg] = value;
   e->last_written = value;
   e->fade_steps = 8;
-  e->last_store_clock = maincpu_clock;
+  e->last_store_clock = *sound_core.cpu_clk;
 }
 
 int fastsid_read(sidsynth_engine *e, int reg) {
@@ -85,7 +84,7 @@ int fastsid_read(sidsynth_engine *e, int reg) {
       warning_set_emit(sid_warnings, 7, "program reading env3 register");
       return static_cast<int>((e->voices[2].env_counter >> 23) & 255);
     default:
-      while (e->fade_steps > 0 && e->last_store_clock + FADE_CYCLES < maincpu_clock) {
+      while (e->fade_steps > 0 && e->last_store_clock + FADE_CYCLES < *sound_core.cpu_clk) {
         e->last_store_clock += FADE_CYCLES;
         e->last_written = static_cast<uint8_t>(e->last_written & ~(1u << (8 - e->fade_steps)));
         e->fade_steps--;
@@ -96,7 +95,7 @@ int fastsid_read(sidsynth_engine *e, int reg) {
 
 char *fastsid_describe(const sidsynth_engine *e) {
   char text[1024];
-  int used = std::snprintf(text, sizeof text, "#SID: clk=%d v=%d s3=%d\n", static_cast<int>(maincpu_clock),
+  int used = std::snprintf(text, sizeof text, "#SID: clk=%d v=%d s3=%d\n", static_cast<int>(*sound_core.cpu_clk),
                            e->volume, e->voice3_audible);
   for (const sidsynth_voice &v : e->voices) {
     if (used < 0 || static_cast<size_t>(used) >= sizeof text) break;

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "c64/maincpu.h"
 #include "core/clock_rewind.h"
 #include "platform/mouse.h"
 #include "sound/sid/sid.h"
@@ -31,10 +30,10 @@ void update_mouse_pots() {
 void sid_io_store(uint16_t address, uint8_t value) {
   const int r = address & 0x1F;
   sid_shadow_regs[r] = value;
-  if (sid_sync_video) sid_sync_video(1 + static_cast<int>(maincpu_rmw_flag));
-  if (maincpu_rmw_flag) {
+  if (sid_sync_video) sid_sync_video(1 + static_cast<int>(*sound_core.rmw_flag));
+  if (*sound_core.rmw_flag) {
     // A read-modify-write instruction stores its unmodified value one cycle earlier.
-    clock_rewind_run(&maincpu_clock, 1, [&] { sound_sid_store(r, sid_last_read); });
+    clock_rewind_run(sound_core.cpu_clk, 1, [&] { sound_sid_store(r, sid_last_read); });
   }
   sound_sid_store(r, value);
 }

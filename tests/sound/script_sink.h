@@ -80,7 +80,13 @@ inline void setup_once() {
   static bool done = false;
   if (done) return;
   done = true;
-  sound_setup(985248, 19656);
+  sound_setup({
+      .clk = &maincpu_clock,
+      .rmw_flag = &maincpu_rmw_flag,
+      .guard = &maincpu_clock_guard,
+      .cycles_per_second = 985248,
+      .cycles_per_frame = 19656,
+  });
   sound_add_sink(&script_sink);
   sound_add_sink(&script_file_sink);
 }

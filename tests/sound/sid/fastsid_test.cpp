@@ -8,6 +8,7 @@
 
 #include "c64/maincpu.h"
 #include "sound/sid/fastsid.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ class FastSid : public ::testing::Test {
     sid_filters = 0;
     sid_model = 0;
     maincpu_clock = 1000;
+    sound_core.cpu_clk = &maincpu_clock;  // the engine reads the clock through the core
   }
   void TearDown() override {
     if (e) fastsid_close(e);
