@@ -11,6 +11,8 @@
 #include "c64/maincpu.h"
 #include "chips/ciatimer.h"
 #include "drive/drive.h"
+#include "drive/drive_cia.h"
+#include "drive/drive_via.h"
 #include "drive/drivecpu.h"
 #include "media/attach.h"
 #include "media/autostart.h"
@@ -146,14 +148,16 @@ void wire_drives() {
   iecbus_drives.enabled = drive_enabled_of;
   iecbus_drives.type = drive_type_of;
   iecbus_drives.execute = drive_execute;
+  iecbus_drives.via1_signal_line = drive_via1_signal_line;
+  iecbus_drives.cia1581_pulse_flag = drive_cia1581_pulse_flag;
   cia2_drives.parallel_cable_on = drive_cable_on;
   cia2_drives.execute = drive_execute;
-  drive_link_machine({
+  drive_machine_links links{
       .main_clock = &maincpu_clock,
       .offered_buses = iecbus_offered_buses,
-      .pick_c64_writer = iecbus_pick_c64_writer,
-      .release_bus_outputs = iecbus_release_drive,
-  });
+  };
+  iecbus_fill_drive_links(&links);
+  drive_link_machine(links);
 }
 
 const autostart_config autostart_kernal = {

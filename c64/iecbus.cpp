@@ -161,3 +161,18 @@ void iecbus_reset_lines() {
   atn_bit = 0x10;
   iecbus_writer_index = 0;
 }
+
+void iecbus_fill_drive_links(drive_machine_links *links) {
+  links->pick_c64_writer = iecbus_pick_c64_writer;
+  links->release_bus_outputs = iecbus_release_drive;
+  links->bus_lines = iecbus_state_ptr;
+  links->serial_out[0] = iecbus_set_drive0_out;
+  links->serial_out[1] = iecbus_set_drive1_out;
+  links->serial_in[0] = iecbus_drive0_in;
+  links->serial_in[1] = iecbus_drive1_in;
+  links->merge_lines = iecbus_merge_lines;
+  links->sdr_written = iecbus_drive_sdr_written;
+  links->cable_write[0] = parcable_drive0_write;
+  links->cable_write[1] = parcable_drive1_write;
+  links->cable_read = parcable_drive_read;
+}

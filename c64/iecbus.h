@@ -3,7 +3,7 @@
 // drives, the writers CIA2 calls with its port A value, the drives' port
 // calls, and the parallel byte of CIA2 port B.
 //
-// iecbus.cpp:   iecbus_state_ptr, iecbus_drives, iecbus_c64_writers, iecbus_writer_index,
+// iecbus.cpp:   iecbus_state_ptr, iecbus_fill_drive_links, iecbus_drives, iecbus_c64_writers, iecbus_writer_index,
 //               iecbus_c64_write_nodrive, iecbus_c64_write_drive0, iecbus_c64_write_drive1,
 //               iecbus_c64_write_both, iecbus_c64_read, iecbus_c64_load_lines,
 //               iecbus_pick_c64_writer, iecbus_offered_buses, iecbus_merge_lines,
@@ -18,18 +18,9 @@
 #pragma once
 #include <cstdint>
 
-// Bit 4 ATN, bit 6 CLK, bit 7 DATA; 1 = released by that party.
-struct iecbus_lines {
-  uint8_t drive0_lines;   // what drive 8 puts on the bus (bits 6 and 7)
-  uint8_t drive0_input;   // what drive 8's bus port reads (bit 0 DATA, 2 CLK, 7 ATN)
-  uint8_t drive0_output;  // drive 8's last bus-port value, complemented
-  uint8_t drive1_lines;
-  uint8_t drive1_input;
-  uint8_t drive1_output;
-  uint8_t c64_outputs;    // ATN, CLK and DATA as CIA2 drives them
-  uint8_t combined;       // wired AND of the C64's and both drives' lines
-  uint8_t nodrive_port_a; // last value given to the no-drive writer
-};
+#include "drive/drive.h"
+#include "drive/serial_lines.h"
+
 
 // Drive types as the drive core reports them.
 constexpr int IECBUS_DRIVE_NONE = 0;
@@ -57,6 +48,10 @@ extern const iecbus_c64_writer iecbus_c64_writers[4];
 extern int iecbus_writer_index;
 
 iecbus_lines *iecbus_state_ptr();
+// Fills the drives' links to this serial bus and the parallel cable: the line
+// record, each drive's port calls, the release and the line merge, the fast
+// serial byte and the cable's calls.
+void iecbus_fill_drive_links(drive_machine_links *links);
 // value: the complement of CIA2's port A pins; bit 3 ATN, 4 CLK, 5 DATA (1 = released).
 void iecbus_c64_write_nodrive(uint8_t value);
 void iecbus_c64_write_drive0(uint8_t value);

@@ -3,7 +3,7 @@
 // rebasing, indicators and the binding of disk images.
 //
 // drive_core.cpp:     drive_units, drive_cpu_defaults, drive_cpus, drive_indicators,
-//                     drive_link_machine, drive_init_units, drive_core_is_ready, drive_reset_both,
+//                     drive_links, drive_link_machine, drive_init_units, drive_core_is_ready, drive_reset_both,
 //                     drive_is_enabled, drive_type_on_bus, drive_type_is_known,
 //                     drive_accepts_image_type, drive_change_type, drive_activate,
 //                     drive_deactivate, drive_insert_image, drive_remove_image,
@@ -27,6 +27,7 @@
 
 #include "core/log.h"
 #include "drive/drive_context.h"
+#include "drive/serial_lines.h"
 
 struct virtual_drive;
 struct snap_file;
@@ -142,13 +143,23 @@ struct drive_indicator_calls {
 };
 extern drive_indicator_calls drive_indicators;
 
-// What the drive core needs of the machine, given once before drive_init_units.
+// What the drives need of the machine, given once before drive_init_units:
+// the main clock, the buses the machine offers, and the serial bus and the
+// parallel cable, which the machine owns.
 struct drive_machine_links {
-  const uint32_t *main_clock;
-  int (*offered_buses)();          // DRIVE_BUS_* mask
-  int (*pick_c64_writer)();        // after a drive's enabled flag changed
-  void (*release_bus_outputs)(int drive);  // the drive's serial lines and port value := released
+  const uint32_t *main_clock = nullptr;
+  int (*offered_buses)() = nullptr;    // DRIVE_BUS_* mask
+  int (*pick_c64_writer)() = nullptr;  // after a drive's enabled flag changed
+  void (*release_bus_outputs)(int drive) = nullptr;  // its serial lines and port value := released
+  iecbus_lines *(*bus_lines)() = nullptr;  // the shared line record
+  void (*serial_out[DRIVE_COUNT])(uint8_t p) = {};  // a drive's bus port value, complemented
+  uint8_t (*serial_in[DRIVE_COUNT])() = {};         // what a drive's bus port reads
+  void (*merge_lines)() = nullptr;  // recomputes the lines after a drive changed them directly
+  void (*sdr_written)(uint8_t value) = nullptr;  // a drive's CIA shifted a byte out (fast serial)
+  void (*cable_write[DRIVE_COUNT])(uint8_t value, int strobe) = {};  // a 1541's parallel cable
+  uint8_t (*cable_read)(int strobe) = nullptr;
 };
+extern drive_machine_links drive_links;
 void drive_link_machine(const drive_machine_links &links);
 
 // Start-up: loads the DOS ROMs, installs them and activates the drives the

@@ -11,7 +11,7 @@
 // drive_cia1571.cpp: cia1571d0, cia1571d1, the cia1571d0_* and cia1571d1_* operations
 // drive_cia1581.cpp: cia1581d0, cia1581d1, the cia1581d0_* and cia1581d1_* operations,
 //                    cia1581_drive_bus_lines
-// drive_cia_board.cpp: drive_cia_install_chips
+// drive_cia_board.cpp: drive_cia_install_chips, drive_cia1581_pulse_flag
 // Inline here: drive_cia_wiring
 #pragma once
 #include <cstdint>
@@ -62,3 +62,5 @@ uint8_t cia1581_drive_bus_lines(uint8_t p, uint8_t c64_outputs);
 // (drivecpu_boards) and sets the chips up on the drive CPUs already set up;
 // the other slots are left as they are. Called again it only refills.
 void drive_cia_install_chips();
+// The FLAG input of drive 0's or 1's 1581 CIA (the fast serial bus's clock).
+void drive_cia1581_pulse_flag(int drive);

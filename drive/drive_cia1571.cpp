@@ -1,7 +1,7 @@
 // The CIAs of the 1571s of units 8 and 9: nothing is wired to their ports
 // (undriven inputs read 1), FLAG is never pulsed, and the serial register's
 // output goes to the bus glue's hook.
-#include "c64/iecbus.h"
+#include "drive/drive.h"
 #include "drive/drive_cia.h"
 #include "drive/drivecpu.h"
 
@@ -10,10 +10,10 @@ cia_instance cia1571d1;
 
 namespace {
 
-void serial_byte_out(cia_instance *, uint8_t value) { iecbus_drive_sdr_written(value); }
+void serial_byte_out(cia_instance *, uint8_t value) { drive_links.sdr_written(value); }
 
 // The loaded serial register goes to the hook as a store would hand it.
-void snapshot_load_extra(cia_instance *cia) { iecbus_drive_sdr_written(cia->regs[CIA_SDR]); }
+void snapshot_load_extra(cia_instance *cia) { drive_links.sdr_written(cia->regs[CIA_SDR]); }
 
 constexpr cia_hooks hooks = {
     .pre_access = nullptr,

@@ -3,7 +3,7 @@
 // DATA out, 3 CLK out, 4 ATN acknowledge; bit 0 DATA in, 2 CLK in, 7 ATN in),
 // on the same line record as the bus VIAs of the other models. FLAG sees the
 // C64's ATN edges; the serial register's output goes to the bus glue's hook.
-#include "c64/iecbus.h"
+#include "drive/drive.h"
 #include "drive/drive_cia.h"
 #include "drive/drivecpu.h"
 
@@ -49,7 +49,7 @@ void port_b_output(cia_instance *cia, uint8_t value, uint8_t, uint32_t) {
     lines->drive1_output = static_cast<uint8_t>(~value);
     lines->drive1_lines = out;
   }
-  iecbus_merge_lines();
+  drive_links.merge_lines();
 }
 
 uint8_t port_b_input(cia_instance *cia, bool) {
@@ -59,14 +59,14 @@ uint8_t port_b_input(cia_instance *cia, bool) {
   return static_cast<uint8_t>(((cia->regs[CIA_PRB] & PB_LATCHED_BITS) | seen) ^ PB_INVERTED_INPUTS);
 }
 
-void serial_byte_out(cia_instance *, uint8_t value) { iecbus_drive_sdr_written(value); }
+void serial_byte_out(cia_instance *, uint8_t value) { drive_links.sdr_written(value); }
 
-void reset_extra(cia_instance *cia) { bus_lines[drive_of(cia)] = iecbus_state_ptr(); }
+void reset_extra(cia_instance *cia) { bus_lines[drive_of(cia)] = drive_links.bus_lines(); }
 
 // The ports are back as saved without a word to the bus; the LED follows port A.
 void snapshot_load_extra(cia_instance *cia) {
   drive_contexts[drive_of(cia)].led = cia->port_a_out & PA_LED;
-  iecbus_drive_sdr_written(cia->regs[CIA_SDR]);
+  drive_links.sdr_written(cia->regs[CIA_SDR]);
 }
 
 constexpr cia_hooks hooks = {

@@ -1,6 +1,5 @@
 // The CIAs, the floppy controller and the job trap plugged into the boards of
 // both drive CPUs, and the 1581's FLAG input into the serial-bus glue.
-#include "c64/iecbus.h"
 #include "drive/drive_cia.h"
 #include "drive/drivecpu.h"
 #include "drive/floppy_ctrl.h"
@@ -30,12 +29,16 @@ const board_chips chips[DRIVE_COUNT] = {
     },
 };
 
-void pulse_flag_1581(int drive) {
+}  // namespace
+
+void drive_cia1581_pulse_flag(int drive) {
   if (drive == 0)
     cia1581d0_pulse_flag();
   else
     cia1581d1_pulse_flag();
 }
+
+namespace {
 
 drivecpu_chip_slot &slot(int drive, drivecpu_chip chip) {
   return drivecpu_boards[drive].chips[static_cast<int>(chip)];
@@ -57,5 +60,4 @@ void drive_cia_install_chips() {
       chips[d].floppy_ctrl.setup();
     }
   }
-  iecbus_drives.cia1581_pulse_flag = pulse_flag_1581;
 }

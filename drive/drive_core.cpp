@@ -49,6 +49,7 @@ constexpr drive_cpu_calls drive_cpu_defaults[DRIVE_COUNT] = {
 };
 drive_cpu_calls drive_cpus[DRIVE_COUNT] = {drive_cpu_defaults[0], drive_cpu_defaults[1]};
 drive_indicator_calls drive_indicators = {};
+drive_machine_links drive_links = {};
 
 namespace {
 
@@ -60,7 +61,6 @@ log_handle core_log = LOG_NONE;
 uint32_t pal_cycles = 0;
 uint32_t ntsc_cycles = 0;
 int led_colours[DRIVE_COUNT] = {0, 0};
-drive_machine_links machine = {};
 // The drive clocks while no drive processor supplies its own.
 uint32_t spare_clocks[DRIVE_COUNT] = {0, 0};
 
@@ -75,10 +75,10 @@ bool valid_drive(int drive) { return drive >= 0 && drive < DRIVE_COUNT; }
 
 uint32_t clock_of(const drive_unit &unit) { return unit.clk != nullptr ? *unit.clk : 0; }
 
-uint32_t main_clock() { return machine.main_clock != nullptr ? *machine.main_clock : 0; }
+uint32_t main_clock() { return drive_links.main_clock != nullptr ? *drive_links.main_clock : 0; }
 
 void pick_writer() {
-  if (machine.pick_c64_writer) machine.pick_c64_writer();
+  if (drive_links.pick_c64_writer) drive_links.pick_c64_writer();
 }
 
 int colour_of_type(int type) {
@@ -146,7 +146,7 @@ log_handle drive_core_log() {
 }
 
 void drive_link_machine(const drive_machine_links &links) {
-  machine = links;
+  drive_links = links;
   drive_g64_install_hooks();
 }
 
@@ -176,7 +176,7 @@ int drive_init_units(uint32_t pal_cycles_per_second, uint32_t ntsc_cycles_per_se
     return -1;
   }
   for (int d = 0; d < DRIVE_COUNT; d++)
-    if (machine.release_bus_outputs) machine.release_bus_outputs(d);
+    if (drive_links.release_bus_outputs) drive_links.release_bus_outputs(d);
   log_info(core_log, "Finished loading ROM images.");
   core_ready = true;
   for (int d = 0; d < DRIVE_COUNT; d++) drive_install_rom(d);
@@ -301,7 +301,7 @@ void drive_deactivate(int drive) {
   if (core_ready) {
     if (!drive_true_emulation) bus_traps_install();
     if (drive_cpus[drive].on_disable) drive_cpus[drive].on_disable();
-    if (machine.release_bus_outputs) machine.release_bus_outputs(drive);
+    if (drive_links.release_bus_outputs) drive_links.release_bus_outputs(drive);
     drive_flush_track(drive);
   }
   force_indicator_resend();
@@ -460,7 +460,7 @@ void drive_core_forget() {
 
 int drive_set_type(int drive, int type) {
   if (!drive_type_is_known(type)) return -1;
-  const int buses = machine.offered_buses != nullptr ? machine.offered_buses()
+  const int buses = drive_links.offered_buses != nullptr ? drive_links.offered_buses()
                                                      : DRIVE_BUS_SERIAL | DRIVE_BUS_IEEE488;
   if (!drive_type_on_bus(type, buses))
     type = buses & DRIVE_BUS_SERIAL    ? DRIVE_TYPE_1541

@@ -17,7 +17,6 @@
 
 #include "core/snapshot.h"
 #include "core/util.h"
-#include "c64/iecbus.h"
 #include "drive/drive.h"
 #include "drive/drive_cia.h"
 #include "drive/drive_via.h"
@@ -358,8 +357,7 @@ int drive_snapshot_load(snap_file *file) {
   drive_sync_factor = static_cast<int>(factor);
   for (int d = 0; d < DRIVE_COUNT; d++) commit_fields(d, fields[d]);
   for (int d = 0; d < DRIVE_COUNT; d++) restart_drive(d);
-  parcable_drive0_write(PARCABLE_RELEASED, 0);
-  parcable_drive1_write(PARCABLE_RELEASED, 0);
+  for (int d = 0; d < DRIVE_COUNT; d++) drive_links.cable_write[d](PARCABLE_RELEASED, 0);
   for (int d = 0; d < DRIVE_COUNT; d++)
     if (drive_contexts[d].enabled && load_chip_modules(file, d) < 0) return -1;
   for (int d = 0; d < DRIVE_COUNT; d++)
@@ -370,8 +368,8 @@ int drive_snapshot_load(snap_file *file) {
     if (drive_contexts[d].type == DRIVE_TYPE_NONE) continue;
     activate_keeping_mechanics(d);
   }
-  iecbus_pick_c64_writer();
-  iecbus_merge_lines();
+  drive_links.pick_c64_writer();
+  drive_links.merge_lines();
   drive_refresh_indicators();
   return 0;
 }

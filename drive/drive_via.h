@@ -51,7 +51,7 @@ void via1d1_output_port_b(uint8_t value);
 // handlers and resets in slots via1 and via2 of drivecpu_boards; the C64
 // side's ATN and cable strobe reach the bus VIAs from then on.
 void drive_vias_setup();
-// iecbus_drives.via1_signal_line: a control line of drive 0's or 1's bus VIA.
+// A control line of drive 0's or 1's bus VIA (the IEEE-488 bus's ATN, say).
 void drive_via1_signal_line(int drive, int line, int level);
 // The drive (0 or 1) of an instance's state record.
 inline int drive_via_drive(const via_state *via) {

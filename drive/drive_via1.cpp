@@ -4,7 +4,6 @@
 // on the IEEE-488 data lines (2031). The wiring follows the drive's type at
 // every access; only the choice between the serial record and the IEEE-488
 // lines is made at reset and at a snapshot load.
-#include "c64/iecbus.h"
 #include "drive/drive.h"
 #include "drive/drive_via.h"
 #include "drive/rotation.h"
@@ -43,25 +42,16 @@ constexpr int32_t TRACK0_HALF_TRACK = 2;
 struct bus_row {
   uint8_t ieee_source;  // this drive's bit in the IEEE-488 line masks
   void (*ieee_data_put)(uint8_t value);
-  void (*cable_write)(uint8_t value, int strobe);
-  void (*serial_out)(uint8_t p);
-  uint8_t (*serial_in)();
   uint8_t serial_unit_bits;  // PB5/PB6: unit number minus 8
   uint8_t ieee_unit_low;     // 2031: bits that read 0 while CA2 is low
 };
 const bus_row rows[DRIVE_COUNT] = {
     {.ieee_source = IEEE_SOURCE_DRIVE8,
      .ieee_data_put = ieee_data_put_drive8,
-     .cable_write = parcable_drive0_write,
-     .serial_out = iecbus_set_drive0_out,
-     .serial_in = iecbus_drive0_in,
      .serial_unit_bits = 0x00,
      .ieee_unit_low = 0x03},
     {.ieee_source = IEEE_SOURCE_DRIVE9,
      .ieee_data_put = ieee_data_put_drive9,
-     .cable_write = parcable_drive1_write,
-     .serial_out = iecbus_set_drive1_out,
-     .serial_in = iecbus_drive1_in,
      .serial_unit_bits = 0x20,
      .ieee_unit_low = 0x02},
 };
@@ -117,7 +107,7 @@ void ieee_output(int drive, uint8_t pb, bool ndac_first) {
 
 void drive_port_b(int drive, uint8_t pb, bool ndac_first) {
   if (drive_bus_vias[drive].iecbus || !is_2031(drive))
-    rows[drive].serial_out(static_cast<uint8_t>(~pb));
+    drive_links.serial_out[drive](static_cast<uint8_t>(~pb));
   else
     ieee_output(drive, pb, ndac_first);
 }
@@ -131,7 +121,7 @@ uint8_t port_b_input(via_state *via) {
   const int drive = drive_via_drive(via);
   if (!is_2031(drive)) {
     const uint8_t in = static_cast<uint8_t>(
-        ((via->regs[VIA_PRB] & SERIAL_READBACK) | rows[drive].serial_in()) ^ SERIAL_INVERT);
+        ((via->regs[VIA_PRB] & SERIAL_READBACK) | drive_links.serial_in[drive]()) ^ SERIAL_INVERT);
     return static_cast<uint8_t>(in | rows[drive].serial_unit_bits);
   }
   uint8_t in = 0xFF;
@@ -163,7 +153,7 @@ void port_a_output(via_state *via, uint8_t value, bool is_ora) {
   } else if (type == DRIVE_TYPE_2031) {
     rows[drive].ieee_data_put(drive_bus_vias[drive].is_out ? value : 0);
   } else if (cable_on(drive)) {
-    rows[drive].cable_write(value, cable_strobe(via, is_ora));
+    drive_links.cable_write[drive](value, cable_strobe(via, is_ora));
   }
 }
 
@@ -181,16 +171,16 @@ uint8_t port_a_input(via_state *via, bool is_ora) {
   }
   if (type == DRIVE_TYPE_2031)
     return merge_port_a(via, drive_bus_vias[drive].is_out ? 0xFF : static_cast<uint8_t>(~ieee_bus.data));
-  if (cable_on(drive)) return parcable_drive_read(cable_strobe(via, is_ora));
+  if (cable_on(drive)) return drive_links.cable_read(cable_strobe(via, is_ora));
   return static_cast<uint8_t>(~via->regs[VIA_DDRA] | via->regs[VIA_PRA]);
 }
 
 // The serial record, or none for a 2031 (whose serial outputs are released).
 void choose_bus(int drive) {
   drive_bus_via &bus = drive_bus_vias[drive];
-  bus.iecbus = iecbus_state_ptr();
+  bus.iecbus = drive_links.bus_lines();
   if (is_2031(drive)) {
-    iecbus_release_drive(drive);
+    drive_links.release_bus_outputs(drive);
     bus.iecbus = nullptr;
   }
 }
@@ -217,7 +207,7 @@ void snapshot_load_ports(via_state *via, uint8_t pa, uint8_t pb) {
   } else if (type == DRIVE_TYPE_2031) {
     rows[drive].ieee_data_put(drive_bus_vias[drive].is_out ? pa : 0);
   }
-  if (cable_on(drive)) rows[drive].cable_write(pa, 0);
+  if (cable_on(drive)) drive_links.cable_write[drive](pa, 0);
   drive_port_b(drive, pb, true);
 }
 

@@ -1,7 +1,6 @@
 // The drives' four VIA instances: their state records and prefixed
 // operations, their set-up on the drive CPUs and their place on the drive
 // CPUs' boards.
-#include "c64/iecbus.h"
 #include "drive/drive.h"
 #include "drive/drive_via.h"
 #include "drive/drivecpu.h"
@@ -111,7 +110,6 @@ void drive_vias_setup() {
     }
     slot = drivecpu_chip_slot{.setup = nullptr, .reset = row.reset, .read = row.read, .store = row.store};
   }
-  iecbus_drives.via1_signal_line = drive_via1_signal_line;
 }
 
 // The bus VIAs are the table's first rows, in drive order.

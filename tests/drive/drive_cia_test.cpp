@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "drive/bus_links.h"
+
 #include <string>
 
 #include "c64/iecbus.h"
@@ -34,6 +36,7 @@ struct DriveCiaTest : ::testing::Test {
   Rig rig;
 
   void SetUp() override {
+    link_drives_to_the_c64_bus();
     ciatimer_build_table();
     iecbus_reset_lines();
     drive_cia_install_chips();

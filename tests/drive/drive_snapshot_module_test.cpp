@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "drive/bus_links.h"
+
 #include "core/snapshot.h"
 #include "drive/drive.h"
 #include "drive/drive_via.h"
@@ -28,6 +30,7 @@ constexpr size_t TYPE_OFFSET = 4 + 38 + 4;
 class DriveModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    link_drives_to_the_c64_bus();
     drive_vias_setup();
     drive_true_emulation = 1;
     drive_sync_factor = DRIVE_SYNC_PAL;

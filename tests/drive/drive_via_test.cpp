@@ -5,6 +5,8 @@
 // byte; and the instances on the drive CPUs' pages and interrupt sources.
 #include <gtest/gtest.h>
 
+#include "drive/bus_links.h"
+
 #include "c64/cia_c64.h"
 #include "core/snapshot.h"
 #include "c64/iecbus.h"
@@ -45,6 +47,7 @@ const instance_ops disk_via[DRIVE_COUNT] = {
 class DriveVia : public ::testing::Test {
  protected:
   void SetUp() override {
+    link_drives_to_the_c64_bus();
     drive_vias_setup();
     iecbus_reset_lines();
     iecbus_writer_index = 3;
