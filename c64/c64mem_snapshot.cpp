@@ -10,7 +10,7 @@
 #include "c64/c64rom.h"
 #include "core/snapshot.h"
 #include "media/kernal_traps.h"
-#include "ui/ui_refresh_menus.h"
+#include "core/ui_hooks.h"
 
 namespace {
 

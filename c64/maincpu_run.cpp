@@ -7,7 +7,7 @@
 #include "c64/mem.h"
 #include "core/log.h"
 #include "media/kernal_traps.h"
-#include "ui/ui_report_jam.h"
+#include "core/ui_hooks.h"
 
 namespace {
 
@@ -140,15 +140,15 @@ void jam(cpu_registers *r) {
   }
   answered_jam_pc = NO_JAM;
   switch (ui_report_jam("   Main CPU: JAM at $%04X   ", static_cast<unsigned>(pc))) {
-    case 1:
+    case UI_JAM_POWER_UP:
       if (maincpu_board.fill_power_on_ram) maincpu_board.fill_power_on_ram();
       [[fallthrough]];
-    case 0:
+    case UI_JAM_RESET:
       answered_jam_pc = pc;
       maincpu_int_lines.pending &= ~PENDING_RESET;
       reset_sequence(r, 0);
       break;
-    case 2:
+    case UI_JAM_MONITOR:
       if (maincpu_monitor.set_caller_space) maincpu_monitor.set_caller_space(1);
       if (maincpu_monitor.enter) maincpu_monitor.enter(r->pc & 0xFFFF);
       import_registers(*r);

@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "drive/drivecpu.h"
 #include "drive/drivecpu_internal.h"
-#include "ui/ui_report_jam.h"
+#include "core/ui_hooks.h"
 
 namespace {
 
@@ -44,10 +44,6 @@ constexpr uint32_t MON_MODE_CHECKPOINTS = 0x01;
 constexpr uint32_t MON_MODE_WATCHPOINTS = 0x02;
 constexpr uint32_t MON_MODE_STEPPING = 0x04;
 
-// JAM answers of ui_report_jam.
-constexpr int JAM_RESET = 0;
-constexpr int JAM_HARD_RESET = 1;
-constexpr int JAM_MONITOR = 2;
 
 void update_window(int drive) {
   drivecpu_state &s = drivecpu_states[drive];
@@ -88,15 +84,15 @@ void handle_jam(int drive) {
   const uint32_t pc = s.registers.pc & ADDRESS_MASK;
   switch (ui_report_jam("%s CPU: JAM at $%04X  ", model_name(drive_contexts[drive].type),
                         static_cast<unsigned>(pc))) {
-    case JAM_HARD_RESET:
+    case UI_JAM_POWER_UP:
       if (drivecpu_machine.fill_power_on_ram) drivecpu_machine.fill_power_on_ram();
       [[fallthrough]];
-    case JAM_RESET:
+    case UI_JAM_RESET:
       s.registers.pc = JAM_RESET_PC;
       update_window(drive);
       request_machine_reset();
       break;
-    case JAM_MONITOR:
+    case UI_JAM_MONITOR:
       if (drivecpu_monitor.set_caller_space)
         drivecpu_monitor.set_caller_space(drivecpu_monitor_space(drive));
       if (drivecpu_monitor.enter) drivecpu_monitor.enter(pc);

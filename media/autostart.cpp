@@ -24,7 +24,7 @@
 #include "media/keybuf.h"
 #include "media/serial_bus.h"
 #include "media/tape.h"
-#include "ui/ui_refresh_menus.h"
+#include "core/ui_hooks.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 //
 // ui_settings.cpp: ui_register_settings, ui_register_options, ui_use_leds
 // ui_setup.cpp:    ui_setup, ui_finish_setup, ui_exit_banner
-// ui_menu.cpp:     ui_request_menu, ui_open_menu, ui_main_menu, ui_menu_title
-// ui_boxes.cpp:    ui_error_box, ui_ask_extend_image (ui_report_jam: ui_report_jam.h)
+// ui_menu.cpp:     ui_request_menu, ui_open_menu, ui_main_menu, ui_menu_title, ui_menu_refresh
+// ui_boxes.cpp:    ui_error_box, ui_jam_dialog, ui_ask_extend_image
 // ui_leds.cpp:     ui_enable_drive_leds, ui_show_drive_track, ui_set_drive_led,
 //                  ui_set_warp_led, ui_send_leds, ui_led_byte
 #pragma once
@@ -41,10 +41,19 @@ void ui_open_menu(int hotkey);
 popup_menu *ui_main_menu();
 // The title line of the menu screen for the measured speed and frame rate.
 std::string ui_menu_title(double speed_percent, double frame_rate);
+// When the main menu exists, re-reads the values shown beside all its items
+// (the machine's ui_refresh_menus, through ui_hooks).
+void ui_menu_refresh();
 
 // The error box on the text screen, waiting for a key; the formatted text
 // (cut at 1023 characters) is shown as it is.
 void ui_error_box(const char *format, ...) TREL_PRINTF(1, 2);
+// The JAM dialog (the machine's ui_report_jam, through ui_hooks): shows the
+// message (also logged) on the text screen with three answers and returns
+// what the CPU does next: UI_JAM_RESET (R), UI_JAM_POWER_UP with the RAM
+// refilled (P), UI_JAM_MONITOR (M); any other value meets the JAM again. With
+// no key to come it answers UI_JAM_POWER_UP.
+int ui_jam_dialog(const char *message);
 // "Extend disk image in drive 8 to 40 tracks?  (Y/N)": 1 yes, 0 no.
 int ui_ask_extend_image();
 

@@ -12,7 +12,7 @@
 #include "ui/popup.h"
 #include "ui/tui.h"
 #include "ui/ui.h"
-#include "ui/ui_report_jam.h"
+#include "core/ui_hooks.h"
 
 namespace {
 
@@ -81,11 +81,8 @@ void ui_error_box(const char *format, ...) {
   leave_text_screen();
 }
 
-int ui_report_jam(const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  const std::string text = tui_vformat(MESSAGE_BUFFER, format, args);
-  va_end(args);
+int ui_jam_dialog(const char *message) {
+  const std::string text = message;
   log_info(LOG_MAIN, "%s", text.c_str());
   enter_text_screen();
   const int answer = jam_box(text);

@@ -13,7 +13,6 @@
 #include "ui/popup.h"
 #include "ui/tui.h"
 #include "ui/ui.h"
-#include "ui/ui_refresh_menus.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ popup_menu *ui_main_menu() {
   return main_menu;
 }
 
-void ui_refresh_menus() {
+void ui_menu_refresh() {
   if (main_menu) popup_refresh(main_menu);
 }
 

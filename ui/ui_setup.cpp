@@ -1,14 +1,14 @@
 // Set-up and exit hook of the user interface: the text screen's geometry,
-// the sound core's error box and menu refresh, the drive core's LEDs and
+// the machine's JAM dialog and menu refresh, the sound core's error box and menu refresh, the drive core's LEDs and
 // track display, the menu tree, and the version line at exit.
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/ui_hooks.h"
 #include "drive/drive.h"
 #include "sound/sound.h"
 #include "ui/tui.h"
 #include "ui/ui.h"
-#include "ui/ui_refresh_menus.h"
 #include "ui/uiinfo.h"
 #include "ui/uimenu_tree.h"
 
@@ -30,7 +30,8 @@ int ui_setup(int *argc, char **argv) {
 int ui_finish_setup() {
   tui_init_text_mode();
   sound_hooks.error_box = sound_error_box;
-  sound_hooks.refresh_menus = ui_refresh_menus;
+  sound_hooks.refresh_menus = ui_menu_refresh;
+  ui_hooks = {.report_jam = ui_jam_dialog, .refresh_menus = ui_menu_refresh};
   drive_indicators = {
       .enable_leds = ui_enable_drive_leds,
       .set_led = ui_set_drive_led,

@@ -2,6 +2,7 @@
 // the file selector (or autostarted from a program picked in its preview),
 // autostart of what is attached, detaching, the fliplist, the datasette's
 // buttons and the working directory.
+#include "ui/ui.h"
 #include "ui/uiactions.h"
 
 #include <strings.h>
@@ -20,7 +21,6 @@
 #include "media/serial_bus.h"
 #include "media/tape.h"
 #include "ui/popup.h"
-#include "ui/ui_refresh_menus.h"
 #include "ui/uifilesel.h"
 
 namespace {
@@ -102,7 +102,7 @@ void choose_and_attach(const attach_kind &kind, int parameter, int *behaviour) {
     if ((!current || !ui_same_path(path, current)) && kind.attach(parameter, path) < 0)
       tui_error("%s", kind.attach_error);
   }
-  ui_refresh_menus();
+  ui_menu_refresh();
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ const char *ui_autostart_item(int activated, int kind, int *, int *) {
 const char *ui_detach_disk_item(int activated, int unit, int *, int *) {
   if (activated) {
     unit_detach_disk(unit);
-    ui_refresh_menus();
+    ui_menu_refresh();
   }
   return name_or_none(bus_unit_image_name(unit));
 }
@@ -142,7 +142,7 @@ const char *ui_detach_disk_item(int activated, int unit, int *, int *) {
 const char *ui_detach_tape_item(int activated, int, int *, int *) {
   if (activated) {
     tape_detach();
-    ui_refresh_menus();
+    ui_menu_refresh();
   }
   return name_or_none(tape_image_name());
 }
@@ -161,7 +161,7 @@ const char *ui_fliplist_item(int activated, int operation, int *, int *) {
     case UI_FLIPLIST_PREVIOUS: fliplist_attach_next(0); break;
     default: break;
   }
-  ui_refresh_menus();
+  ui_menu_refresh();
   return nullptr;
 }
 

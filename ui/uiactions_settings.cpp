@@ -21,9 +21,9 @@
 #include "monitor/mon_core.h"
 #include "platform/dos_paths.h"
 #include "platform/keyboard_c64.h"
+#include "ui/ui.h"
 #include "ui/popup.h"
 #include "ui/tui.h"
-#include "ui/ui_refresh_menus.h"
 #include "ui/uiactions.h"
 #include "ui/uiinfo.h"
 
@@ -123,7 +123,7 @@ const char *ui_config_item(int activated, int command, int *, int *) {
       break;
     case UI_CONFIG_LOAD: {
       const int rc = resource_file_load(nullptr);
-      ui_refresh_menus();
+      ui_menu_refresh();
       if (rc < 0)
         tui_error("Cannot load settings.");
       else
@@ -132,7 +132,7 @@ const char *ui_config_item(int activated, int command, int *, int *) {
     }
     case UI_CONFIG_DEFAULTS:
       resource_apply_defaults();
-      ui_refresh_menus();
+      ui_menu_refresh();
       tui_message("Default settings restored.");
       break;
     default: break;

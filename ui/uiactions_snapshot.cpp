@@ -7,8 +7,8 @@
 
 #include "c64/c64.h"
 #include "core/util.h"
+#include "ui/ui.h"
 #include "ui/popup.h"
-#include "ui/ui_refresh_menus.h"
 #include "ui/uiactions.h"
 #include "ui/uifilesel.h"
 
@@ -87,7 +87,7 @@ const char *ui_snapshot_load_item(int activated, int, int *, int *behaviour) {
     tui_error("Cannot load snapshot.");
   } else {
     *behaviour = POPUP_CLOSE_ALL;
-    ui_refresh_menus();
+    ui_menu_refresh();
   }
   return nullptr;
 }

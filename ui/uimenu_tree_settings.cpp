@@ -6,9 +6,9 @@
 
 #include "core/resources.h"
 #include "platform/joystick.h"
+#include "ui/ui.h"
 #include "ui/popup.h"
 #include "ui/tui.h"
-#include "ui/ui_refresh_menus.h"
 #include "ui/uiactions.h"
 #include "ui/uimenu_tree.h"
 #include "ui/uimenu_tree_items.h"
@@ -86,7 +86,7 @@ const char *palette_value(int, int, int *, int *) {
 const char *palette_item(int activated, int index, int *, int *) {
   if (!activated) return nullptr;
   if (resource_assign_string("PaletteFile", palettes[index].file) < 0) tui_error("Invalid palette file");
-  ui_refresh_menus();
+  ui_menu_refresh();
   return nullptr;
 }
 
@@ -230,7 +230,7 @@ constexpr ui_value_name joy_devices[] = {
 template <const char *Setting>
 const char *joy_device_item(int activated, int device, int *is_default, int *behaviour) {
   const char *text = ui_radio_item<Setting>(activated, device, is_default, behaviour);
-  if (activated) ui_refresh_menus();
+  if (activated) ui_menu_refresh();
   return text;
 }
 
@@ -239,7 +239,7 @@ const char *joy_swap_item(int activated, int, int *, int *) {
     const int one = setting_int(JOY_DEVICE_1), two = setting_int(JOY_DEVICE_2);
     resource_assign_int(JOY_DEVICE_1, two);
     resource_assign_int(JOY_DEVICE_2, one);
-    ui_refresh_menus();
+    ui_menu_refresh();
   }
   return nullptr;
 }

@@ -6,13 +6,15 @@
 #include "support/log_capture.h"
 #include "text_screen.h"
 #include "ui/ui.h"
-#include "ui/ui_report_jam.h"
+#include "core/ui_hooks.h"
 
 namespace {
 
 using namespace ui_test;
 
 TEST_F(TextScreen, JamDialogAnswers) {
+  // The machine's JAM report reaches the dialog as the set-up wires it.
+  ui_hooks.report_jam = ui_jam_dialog;
   const struct {
     const char *keys;  // typed one a line
     int answer;
@@ -36,6 +38,7 @@ TEST_F(TextScreen, JamDialogAnswers) {
   ASSERT_TRUE(log.ok());
   EXPECT_EQ(ui_report_jam("%s CPU: JAM at $%04X  ", "  1541", 0x0300u), UI_JAM_POWER_UP);
   EXPECT_NE(log.text().find("  1541 CPU: JAM at $0300  "), std::string::npos) << log.text();
+  ui_hooks.report_jam = nullptr;
 }
 
 TEST_F(TextScreen, ExtendImageQuestionAndErrorBox) {
