@@ -74,7 +74,8 @@ int keyboard_register_options();
 // Takes one set-1 scancode byte as the keyboard controller sends it: a make
 // code presses its key, the same code with bit 7 set releases it. Hot keys
 // queue commands; the joystick emulation is offered every key first; while
-// Alt is held keys reach neither the joysticks nor the matrix.
+// Alt is held presses reach neither the joysticks nor the matrix, releases
+// reach both all the same.
 void keyboard_irq(uint8_t byte);
 // Forgets prefixes and held modifiers.
 void keyboard_reset_state();

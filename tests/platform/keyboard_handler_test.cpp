@@ -90,7 +90,12 @@ TEST_F(KeyboardHandler, ByteStreamsAgainstMatrixPortsAndCommands) {
       {"F2 released while Left Shift is held releases the shift too", {}, {0x2A, 0x3C, 0xBC}, {}, 0, 0, {}},
       // Alt and Ctrl.
       {"a key pressed while Alt is held: a hot key only", {}, {0x38, 0x1E, 0xB8}, {}, 0, 0, {{KBD_CMD_MENU, 'A'}}},
-      {"a key released while Alt is held stays down", {}, {0x1E, 0xE0, 0x38, 0x9E, 0xE0, 0xB8}, {A}, 0, 0, {}},
+      {"a key released while Alt is held is released", {}, {0x1E, 0xE0, 0x38, 0x9E, 0xE0, 0xB8}, {}, 0, 0, {}},
+      {"Ctrl (C=), Alt, Ctrl released, Alt released: nothing down", {}, {0x1D, 0x38, 0x9D, 0xB8}, {}, 0, 0, {}},
+      {"C= let go under Alt: the next key is plain", {}, {0x1D, 0x38, 0x9D, 0xB8, 0x1E}, {A}, 0, 0, {}},
+      {"Left Shift let go under Alt", {}, {0x2A, 0x38, 0xAA, 0xB8}, {}, 0, 0, {}},
+      {"Right Shift let go under Right Alt", {}, {0x36, 0xE0, 0x38, 0xB6, 0xE0, 0xB8}, {}, 0, 0, {}},
+      {"a key with the virtual shift let go under Alt", {}, {0xE0, 0x48, 0x38, 0xE0, 0xC8, 0xB8}, {}, 0, 0, {}},
       {"Left Alt + F12: reset", {}, {0x38, 0x58}, {}, 0, 0, {{KBD_CMD_RESET, 0}}},
       {"Right Alt + F12: reset", {}, {0xE0, 0x38, 0x58}, {}, 0, 0, {{KBD_CMD_RESET, 0}}},
       {"Right Ctrl + Left Alt + F12: hard reset", {}, {0xE0, 0x1D, 0x38, 0x58}, {}, 0, 0, {{KBD_CMD_HARD_RESET, 0}}},
@@ -119,7 +124,8 @@ TEST_F(KeyboardHandler, ByteStreamsAgainstMatrixPortsAndCommands) {
       {"numpad: Right Ctrl released", {{"JoyDevice1", 1}}, {0xE0, 0x1D, 0xE0, 0x9D}, {}, 0, 0, {}},
       {"numpad: other keys still reach the matrix", {{"JoyDevice1", 1}}, {0x1E}, {A}, 0, 0, {}},
       {"numpad: Numpad 8 with Alt held moves nothing", {{"JoyDevice1", 1}}, {0x38, 0x48}, {}, 0, 0, {}},
-      {"numpad: released with Alt held stays set", {{"JoyDevice1", 1}}, {0x48, 0x38, 0xC8, 0xB8}, {}, JOY_UP, 0, {}},
+      {"numpad: released with Alt held is released", {{"JoyDevice1", 1}}, {0x48, 0x38, 0xC8, 0xB8}, {}, 0, 0, {}},
+      {"numpad: Right Ctrl's fire let go under Alt", {{"JoyDevice2", 1}}, {0xE0, 0x1D, 0x38, 0xE0, 0x9D, 0xB8}, {}, 0, 0, {}},
       // Key sets.
       {"both ports on key set A: one key moves both", {{"JoyDevice1", 2}, {"JoyDevice2", 2}, {"KeySet1North", CODE_W}},
        {0x11}, {}, JOY_UP, JOY_UP, {}},
@@ -131,6 +137,7 @@ TEST_F(KeyboardHandler, ByteStreamsAgainstMatrixPortsAndCommands) {
        {{"JoyDevice1", 2}, {"KeySet1Fire", CODE_SPACE}}, {0xE0, 0x2A, 0x39}, {}, JOY_FIRE, 0, {}},
       {"only Fire assigned: other keys reach the matrix", {{"JoyDevice1", 2}, {"KeySet1Fire", CODE_SPACE}}, {0x1E}, {A}, 0, 0, {}},
       {"a key-set key released", {{"JoyDevice1", 2}, {"KeySet1East", CODE_W}}, {0x11, 0x91}, {}, 0, 0, {}},
+      {"a key-set key let go under Alt", {{"JoyDevice1", 2}, {"KeySet1East", CODE_W}}, {0x11, 0x38, 0x91, 0xB8}, {}, 0, 0, {}},
       {"Pause in a key set stays pressed", {{"JoyDevice1", 2}, {"KeySet1Fire", KEYCODE_PAUSE}},
        {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}, JOY_FIRE, 0, {}},
   };
