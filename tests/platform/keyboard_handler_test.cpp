@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,62 @@ TEST_F(KeyboardHandler, The257thCommandOfAFrameIsDropped) {
   keyboard_clear_commands();
   keyboard_irq(0x46);
   EXPECT_EQ(keyboard_command_count(), 1);
+}
+
+// The queue is a ring of one producer and one consumer. Here they run on two
+// threads at once, for enough commands to go round the ring many times: the
+// consumer must take every command once, in order, whole (both words of the
+// same entry), and the producer only waits while the ring is full.
+TEST(KeyboardCommandQueue, TwoThreadsSeeEveryCommandOnceInOrder) {
+  constexpr int32_t COMMANDS = 2000 * KEYBOARD_QUEUE_SIZE;
+  keyboard_clear_commands();
+  std::thread producer([] {
+    for (int32_t n = 1; n <= COMMANDS; n++)
+      while (keyboard_queue_command(n, -n) < 0) std::this_thread::yield();
+  });
+  int32_t expected = 1, out_of_order = 0, torn = 0;
+  keyboard_queued first_wrong{0, 0};
+  while (expected <= COMMANDS) {
+    keyboard_queued q{};
+    if (!keyboard_take_command(&q)) {
+      std::this_thread::yield();
+      continue;
+    }
+    if (q.argument != -q.command) torn++;
+    if (q.command != expected) {
+      if (out_of_order++ == 0) first_wrong = q;
+      expected = q.command;  // go on from what came, so that one fault is counted once
+    }
+    expected++;
+  }
+  producer.join();
+  EXPECT_EQ(out_of_order, 0) << "first wrong: " << first_wrong.command;
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(keyboard_command_count(), 0);
+  keyboard_queued left{};
+  EXPECT_EQ(keyboard_take_command(&left), 0);
+}
+
+TEST(KeyboardCommandQueue, FullRingRefusesTheNewestAndKeepsTheOldest) {
+  keyboard_clear_commands();
+  for (int32_t n = 0; n < KEYBOARD_QUEUE_SIZE + KEYBOARD_QUEUE_SIZE / 2; n++) {
+    keyboard_queued q{};
+    ASSERT_EQ(keyboard_queue_command(n, 0), 0);
+    ASSERT_EQ(keyboard_take_command(&q), 1);  // the indices go past the end of the slots
+    ASSERT_EQ(q.command, n);
+  }
+  for (int32_t n = 0; n < KEYBOARD_QUEUE_SIZE; n++) ASSERT_EQ(keyboard_queue_command(n, 0), 0);
+  EXPECT_EQ(keyboard_queue_command(KEYBOARD_QUEUE_SIZE, 0), -1);
+  ASSERT_EQ(keyboard_command_count(), KEYBOARD_QUEUE_SIZE);
+  EXPECT_EQ(keyboard_command_at(0).command, 0);
+  EXPECT_EQ(keyboard_command_at(KEYBOARD_QUEUE_SIZE - 1).command, KEYBOARD_QUEUE_SIZE - 1);
+  EXPECT_EQ(keyboard_command_at(KEYBOARD_QUEUE_SIZE).command, -1);
+  for (int32_t n = 0; n < KEYBOARD_QUEUE_SIZE; n++) {
+    keyboard_queued q{};
+    ASSERT_EQ(keyboard_take_command(&q), 1);
+    EXPECT_EQ(q.command, n);
+  }
+  EXPECT_EQ(keyboard_command_count(), 0);
 }
 
 TEST_F(KeyboardHandler, KeymapIndexSelectsRecordHalfTheValueAndStaysInBounds) {
