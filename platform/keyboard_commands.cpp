@@ -13,6 +13,7 @@
 #include "core/resources.h"
 #include "media/fliplist.h"
 #include "platform/keyboard_c64.h"
+#include "platform/pacer.h"
 #include "ui/ui.h"
 
 namespace {
@@ -28,9 +29,17 @@ void (*special_key_callback)() = nullptr;
 // The menu opens at the next instruction boundary, through the CPU's trap.
 void run_menu(int32_t hotkey) { ui_request_menu(hotkey); }
 
-void run_reset(int32_t) { maincpu_int_lines.pending |= PENDING_RESET; }
+// The time until the machine runs again is no emulated time: the speed
+// measurement starts afresh, as after the menu's resets.
+void run_reset(int32_t) {
+  pacer_hold_measurement();
+  maincpu_int_lines.pending |= PENDING_RESET;
+}
 
-void run_hard_reset(int32_t) { c64_cold_start(); }
+void run_hard_reset(int32_t) {
+  pacer_hold_measurement();
+  c64_cold_start();
+}
 
 void run_restore_press(int32_t) { c64_set_restore_nmi(1); }
 
