@@ -114,8 +114,8 @@ int keyboard_take_command(keyboard_queued *out);
 // Consumer side: runs the queued commands in order (commands queued meanwhile
 // too) until the queue is empty; once per frame on the emulation thread.
 void keyboard_run_commands();
-// The commands waiting, and the one index places after the oldest ({-1, 0}
-// outside 0 to count - 1).
+// How many commands are waiting, and the waiting command at an index (0 the
+// oldest; {-1, 0} outside 0 to count - 1).
 int keyboard_command_count();
 keyboard_queued keyboard_command_at(int index);
 // Consumer side: drops every command waiting.
