@@ -30,16 +30,6 @@ namespace {
 class FailDrive : public Drive {
  public:
   FailDrive() { EXPECT_EQ(attach(blank_image(layout_1541)), 0); }
-  // Sends the command on channel 15, runs it and reads the status.
-  std::string command(const std::string &text) {
-    write_all(text, VDRIVE_COMMAND_CHANNEL);
-    vdrive_flush(&drive, VDRIVE_COMMAND_CHANNEL);
-    return status();
-  }
-  bool exists(const std::string &name) {
-    return vdrive_dir_find_file(&drive, name.data(), static_cast<int>(name.size())) != nullptr;
-  }
-  int free_blocks() const { return vdrive_blocks_free(&drive); }
   // Takes blocks until only `left` are free, and writes that BAM.
   void leave_free(int left) {
     int t = 0, s = 0;

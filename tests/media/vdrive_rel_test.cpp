@@ -134,9 +134,8 @@ TEST(VdriveRel, MoreThan120DataBlocksMakeAChainOfSideSectors) {
     const int free_blocks = 664 - c.data_blocks - c.side_sectors;
     EXPECT_EQ(vdrive_blocks_free(&d.drive), free_blocks);
     // Validate follows both chains and comes to the same count.
-    const std::string validate = "V";
-    ASSERT_EQ(vdrive_exec_dos_command(&d.drive, reinterpret_cast<const uint8_t *>(validate.data()), 1), 0);
-    EXPECT_EQ(vdrive_blocks_free(&d.drive), free_blocks);
+    EXPECT_EQ(d.command("V"), "00,OK,00,00\r");
+    EXPECT_EQ(d.free_blocks(), free_blocks);
   }
 }
 
