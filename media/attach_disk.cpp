@@ -59,7 +59,10 @@ void unit_detach_disk(int unit) {
   virtual_drive *drive = &drives[unit - FIRST_UNIT];
   const bus_unit *u = bus_unit_get(unit);
   if (u && u->in_use && u->context == drive) bus_unit_detach(unit);
-  if (vdrive_image_name(drive) == nullptr) setup_unit(unit, setting_mode(unit));
+  // A unit that stays in image mode keeps its record, so a file that was
+  // being read when the disk went away answers its reader with an error.
+  if (vdrive_image_name(drive) == nullptr && drive->mode_flags != setting_mode(unit))
+    setup_unit(unit, setting_mode(unit));
 }
 
 int unit_attach_set_hooks(int unit, unit_attach_hook attach, unit_attach_hook detach) {
