@@ -1,6 +1,9 @@
 // What the emulation asks of the user while it runs: the error box, the JAM
 // dialog and the 40-track question, each on the text screen over the desktop
 // and back to the emulation's graphics afterwards.
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
@@ -21,6 +24,7 @@ constexpr int BOX_CHARSET = 2;
 constexpr int MESSAGE_MARGIN = 10;
 constexpr int JAM_EXTRA_WIDTH = 6, JAM_HEIGHT = 7, JAM_TEXT_ROW = 2, JAM_CHOICE_ROW = 4;
 constexpr const char *JAM_CHOICES = "R: Reset  P: Power-up reset  M: Monitor";
+constexpr const char *MONITOR_INPUT_CLOSED = "The monitor reads the terminal TREL started from: its input is closed.";
 
 struct jam_answer {
   int key, answer;
@@ -38,6 +42,21 @@ void enter_text_screen() {
 }
 
 void leave_text_screen() { vga_leave_text_mode(); }
+
+// Whether the standard input is at its end, without waiting: a terminal with
+// nothing typed yet is not, /dev/null or a pipe whose writer is gone is. A
+// byte read to find out is put back.
+bool standard_input_at_end() {
+  if (std::feof(stdin)) return true;
+  pollfd p = {.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+  if (poll(&p, 1, 0) < 0) return false;
+  if (p.revents & POLLNVAL) return true;
+  if (!(p.revents & (POLLIN | POLLHUP))) return false;
+  const int c = std::fgetc(stdin);
+  if (c == EOF) return true;
+  std::ungetc(c, stdin);
+  return false;
+}
 
 // The JAM box: the message and the three answers; the answer chosen.
 int jam_box(const std::string &text) {
@@ -62,6 +81,8 @@ int jam_box(const std::string &text) {
         answer = a.answer;
         chosen = true;
       }
+    // The dialog stays for another answer when the monitor cannot be used.
+    if (chosen && answer == UI_JAM_MONITOR && ui_monitor_input_closed()) chosen = false;
   }
   tui_restore_area(saved, x, y);
   tui_free_area(saved);
@@ -76,8 +97,12 @@ void ui_error_box(const char *format, ...) {
   const std::string text = tui_vformat(MESSAGE_BUFFER, format, args);
   va_end(args);
   log_err(LOG_MAIN, "%s", text.c_str());
+  ui_show_error_box(text.c_str());
+}
+
+void ui_show_error_box(const char *text) {
   enter_text_screen();
-  tui_error("%s", text.c_str());
+  tui_error("%s", text);
   leave_text_screen();
 }
 
@@ -91,6 +116,13 @@ int ui_report_jam(const char *format, ...) {
   const int answer = jam_box(text);
   leave_text_screen();
   return answer;
+}
+
+int ui_monitor_input_closed() {
+  if (!standard_input_at_end()) return 0;
+  log_warn(LOG_MAIN, "%s", MONITOR_INPUT_CLOSED);
+  tui_message("%s", MONITOR_INPUT_CLOSED);
+  return 1;
 }
 
 int ui_ask_extend_image() {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -108,6 +109,7 @@ class ProgramTest : public ::testing::Test {
     std::string out_name = dir_.file("stdout"), err_name = dir_.file("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!stdin_file_.empty()) posix_spawn_file_actions_addopen(&actions, 0, stdin_file_.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
@@ -163,6 +165,11 @@ class ProgramTest : public ::testing::Test {
     return result;
   }
 
+  // The characters of a `text` dump (its first 25 lines), "" when there is none.
+  static std::string screen_text(const std::string &dump) {
+    const std::string text = read_file(dump);
+    return text.substr(0, std::min(text.size(), static_cast<size_t>(25 * 81)));
+  }
   std::string rc_file() const { return dir_.file("trelrc"); }
   std::string log_text() const { return read_file(dir_.file("trel.log")); }
   // The line for a setting ("Name=value") in the saved [C64] section, or "".
@@ -178,6 +185,7 @@ class ProgramTest : public ::testing::Test {
 
   TempDir dir_;
   std::string exe_;
+  std::string stdin_file_;  // the runs' standard input; "": this process's
 };
 
 const char *const NO_CONFIG = "Couldn't load user's configuration file: using default settings.\n\n";
@@ -352,6 +360,35 @@ TEST_F(ProgramTest, TheJamAtResetEndsWithQuit) {
   }
 }
 
+// Started from a desktop, TREL's standard input is at its end, and the
+// monitor, which reads it, would close at once: the JAM dialog's M and the
+// menu's entry say so in a box instead, and the dialog or the menu stays.
+TEST_F(ProgramTest, TheMonitorSaysSoWhenTheStandardInputIsClosed) {
+  stdin_file_ = "/dev/null";
+  const std::string box_text = "The monitor reads the terminal TREL started from: its input is closed.";
+  write_kernal("\x02");  // a JAM at the reset vector
+  const std::string box = dir_.file("box.txt"), after = dir_.file("after.txt");
+  const std::string jam_script =
+      "1 key 32 B2\n1 text " + box + "\n1 key 1C 9C\n1 text " + after + "\n1 key 19 99\n100 quit 7\n";
+  run_result r = run_at_most(60, {}, jam_script);
+  EXPECT_EQ(r.exit_code, 7) << r.err;
+  EXPECT_NE(screen_text(box).find(box_text), std::string::npos) << screen_text(box);
+  const std::string jam = screen_text(after);
+  EXPECT_NE(jam.find("R: Reset  P: Power-up reset  M: Monitor"), std::string::npos) << jam;
+  EXPECT_EQ(jam.find(box_text), std::string::npos) << jam;
+  EXPECT_EQ(r.out.find("** Monitor"), std::string::npos) << r.out;
+
+  write_kernal("\x4c\x00\xe0");  // JMP $E000
+  const std::string menu_script =
+      "10 key 01 81\n11 key 32 B2\n11 text " + box + "\n11 key 1C 9C\n11 text " + after + "\n11 key 01 81\n50 quit 0\n";
+  r = run_at_most(60, {}, menu_script);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(screen_text(box).find(box_text), std::string::npos) << screen_text(box);
+  const std::string menu = screen_text(after);
+  EXPECT_NE(menu.find("| Monitor"), std::string::npos) << "the menu stays\n" << menu;
+  EXPECT_EQ(r.out.find("** Monitor"), std::string::npos) << r.out;
+}
+
 TEST_F(ProgramTest, ConfigFileGoodUnknownAndBadLines) {
   // Good and unknown lines: the good values are kept.
   write_file(rc_file(), "[C64]\nMouse=1\nNoSuchSetting=3\nJoyDevice1=2\n");
@@ -480,13 +517,47 @@ TEST_F(ProgramTest, DefaultWinsOverTheFile) {
 
 TEST_F(ProgramTest, HostDriverChoice) {
   // DISPLAY names a display that does not exist: the window driver is chosen
-  // and its start fails.
+  // and its start fails, which the user reads on the standard error too.
   run_result r = run({}, "1 quit 0\n", {"TREL_HOST=", "DISPLAY=:99"});
   EXPECT_EQ(r.exit_code, 255) << r.err;
   EXPECT_NE(log_text().find("Cannot initialize Allegro."), std::string::npos) << log_text();
+  EXPECT_NE(r.err.find("Cannot open the window on display `:99' (DISPLAY).\n"), std::string::npos) << r.err;
   r = run({}, "1 quit 0\n", {"TREL_HOST=nosuchhost"});
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(log_text().find("Unknown host driver `nosuchhost'"), std::string::npos);
+  EXPECT_NE(r.err.find("Unknown host driver `nosuchhost' (TREL_HOST).\n"), std::string::npos) << r.err;
+}
+
+// What stops the start or refuses a file named on the command line reaches
+// the standard error, not only the log.
+TEST_F(ProgramTest, StartUpFailuresAndRefusedFilesAreSaidOnTheStandardError) {
+  std::filesystem::create_directory(dir_.file("empty"));
+  run_result r = run({"-directory", dir_.file("empty")}, "1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_NE(r.err.find("Couldn't load kernal ROM `kernal'.\nMachine initialization failed.\n"), std::string::npos)
+      << r.err;
+
+  write_file(dir_.file("short.d64"), std::string(100000, '\0'));  // a D64 cut short
+  write_file(dir_.file("notes.txt"), "not a tape\n");
+  const std::string short_d64 = dir_.file("short.d64"), notes = dir_.file("notes.txt");
+  struct {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{"-8", "nosuch.d64"}, "Cannot attach disk image `nosuch.d64' to unit 8: no such file.\n"},
+      {{"-9", short_d64},
+       "Cannot attach disk image `" + short_d64 + "' to unit 9: not a disk image this drive can read.\n"},
+      {{"-8", dir_.path()}, "Cannot attach disk image `" + dir_.path() + "' to unit 8: it is a folder.\n"},
+      {{"-1", notes}, "Cannot attach tape image `" + notes + "': not a T64 or TAP tape image.\n"},
+      {{"-autostart", "nosuch.prg"}, "Cannot autostart `nosuch.prg': no such file.\n"},
+      {{"nosuch.t64"}, "Cannot autostart `nosuch.t64': no such file.\n"},
+  };
+  for (const auto &c : cases) {
+    r = run(c.words, "1 quit 0\n");
+    EXPECT_EQ(r.exit_code, 0) << c.message << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(log_text().find(c.message.substr(0, c.message.size() - 1)), std::string::npos) << log_text();
+  }
 }
 
 TEST_F(ProgramTest, LogFileOptionAndAttachFailuresAreLogged) {
@@ -495,7 +566,8 @@ TEST_F(ProgramTest, LogFileOptionAndAttachFailuresAreLogged) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string log = read_file(other_log);
   EXPECT_NE(log.find("*** TREL Version 1.0a ***"), std::string::npos);
-  EXPECT_NE(log.find("Error: Cannot attach disk image `disk.d64' to unit 8."), std::string::npos) << log;
+  EXPECT_NE(log.find("Error: Cannot attach disk image `disk.d64' to unit 8: no such file."), std::string::npos)
+      << log;
   EXPECT_FALSE(std::filesystem::exists(dir_.file("trel.log")));
 }
 
