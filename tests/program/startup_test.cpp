@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "boot_dir.h"
 #include "support/tempdir.h"
 #include "support/testdata.h"
+#include "window_shot.h"
 
 extern char **environ;
 
@@ -676,6 +678,79 @@ TEST_F(ProgramTest, SigtermWhileWritingAWavCompletesItsHeader) {
   EXPECT_EQ(le32(bytes, 4), bytes.size() - 8);
   EXPECT_EQ(bytes.substr(36, 4), "data");
   EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
+}
+
+// With the machine's own Kernal: unit 8 given an image that cannot be
+// attached stays a drive without a disk. SAVE writes nothing into the current
+// folder, LOAD finds nothing, and the status channel says DRIVE NOT READY
+// after each (the power-on message is read first, so that it does not hold
+// the error back). Without -8 the same SAVE reaches the host folder.
+TEST(RefusedImageProgram, UnitEightStaysADriveWithoutADisk) {
+  TempDir dir;
+  std::string exe;
+  const std::string missing = program_test::prepare_boot_dir(dir, &exe);
+  if (!missing.empty()) GTEST_SKIP() << "test data missing: " << missing;
+  write_file(dir.file("script"),
+             "150 type 10 OPEN1,8,15:INPUT#1,A,B$,C,D:PRINTA;B$;C;D:CLOSE1\\n\n"
+             "400 type RUN\\n\n"
+             "450 type SAVE\"PROG\",8\\n\n"
+             "550 type RUN\\n\n"
+             "600 type LOAD\"PROG\",8\\n\n"
+             "700 type RUN\\n\n"
+             "800 screen " + dir.file("screen.txt") + "\n"
+             "800 quit 0\n");
+  const std::vector<std::string> env = {"TREL_HOST=headless", "TREL_SCRIPT=" + dir.file("script")};
+  ASSERT_EQ(program_test::spawn_in(dir, {"timeout", "120", exe, "-8", "nosuch.d64"}, env), 0)
+      << read_file(dir.file("stderr"));
+  for (const std::filesystem::directory_entry &e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().rfind("PROG", 0), std::string::npos) << e.path();
+  const std::string screen = read_file(dir.file("screen.txt"));
+  const size_t saved = screen.find("SAVING PROG");
+  ASSERT_NE(saved, std::string::npos) << screen;
+  const size_t after_save = screen.find(" 74 DRIVE NOT READY", saved);
+  EXPECT_NE(after_save, std::string::npos) << screen;
+  const size_t not_found = screen.find("?FILE NOT FOUND", saved);
+  ASSERT_NE(not_found, std::string::npos) << screen;
+  EXPECT_NE(screen.find(" 74 DRIVE NOT READY", not_found), std::string::npos) << screen;
+
+  ASSERT_EQ(program_test::spawn_in(dir, {"timeout", "120", exe}, env), 0) << read_file(dir.file("stderr"));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("PROG.P00"))) << read_file(dir.file("screen.txt"));
+}
+
+// In the window the refused image is shown in the error box, which waits
+// for a key: until one comes, no frame passes and the script's quit of frame
+// 50 is not reached. The box is the text screen's red one in the middle of
+// the window.
+TEST(RefusedImageProgram, InTheWindowItWaitsInTheErrorBox) {
+  if (!window_shot::on_path("xvfb-run") || !window_shot::on_path("xwd") || !window_shot::on_path("xdotool"))
+    GTEST_SKIP() << "xvfb-run, xwd or xdotool missing (packages xvfb, xauth, x11-apps, xdotool)";
+  TempDir dir;
+  std::string exe;
+  const std::string missing = program_test::prepare_boot_dir(dir, &exe);
+  if (!missing.empty()) GTEST_SKIP() << "test data missing: " << missing;
+  write_file(dir.file("script"), "50 quit 0\n");
+  const std::string inner = "timeout 90 \"" + exe + "\" -8 nosuch.d64 & P=$!; sleep 5; xwd -root -silent > \"" +
+                            dir.file("box.xwd") + "\"; W=$(xdotool search --name TREL | head -1); "
+                            "xdotool mousemove --window \"$W\" 100 100; sleep 0.5; xdotool key Return; wait $P";
+  const int rc = program_test::spawn_in(dir, {"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "sh", "-c", inner},
+                                        {"TREL_HOST=allegro", "TREL_SCRIPT=" + dir.file("script"),
+                                         "LSAN_OPTIONS=suppressions=" TREL_ALSA_LSAN_SUPPRESSIONS
+                                         ":fast_unwind_on_malloc=0"});
+  EXPECT_EQ(rc, 0) << read_file(dir.file("stderr")) << read_file(dir.file("trel.log"));
+  EXPECT_NE(read_file(dir.file("stderr")).find("Cannot attach disk image `nosuch.d64' to unit 8: no such file.\n"),
+            std::string::npos)
+      << read_file(dir.file("stderr"));
+  window_shot::image shot;
+  ASSERT_TRUE(window_shot::read_xwd(dir.file("box.xwd"), &shot));
+  ASSERT_GE(shot.width, 640);
+  ASSERT_GE(shot.height, 400);
+  int red = 0;  // TUI_RED, the error box's background
+  for (int y = 0; y < 400; y++)
+    for (int x = 0; x < 640; x++) {
+      const window_shot::rgb c = shot.at(x, y);
+      if (c.r == 170 && c.g == 0 && c.b == 0) red++;
+    }
+  EXPECT_GT(red, 8 * 16 * 40) << "at least 40 cells of the box";
 }
 
 }  // namespace
