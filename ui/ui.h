@@ -49,8 +49,8 @@ void ui_error_box(const char *format, ...) TREL_PRINTF(1, 2);
 // The same box for a text that was logged already (the window's error box
 // of log_user_error).
 void ui_show_error_box(const char *text);
-// The monitor reads its commands from the standard input. When that is at
-// its end (TREL was started from a desktop) the monitor would close at once:
+// The monitor reads its commands from its console, the standard input. When
+// that is at its end (TREL was started from a desktop) the monitor would close at once:
 // a message box on the text screen says so instead, and the result is 1.
 // 0 when the monitor can be opened.
 int ui_monitor_input_closed();

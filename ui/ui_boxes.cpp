@@ -1,9 +1,6 @@
 // What the emulation asks of the user while it runs: the error box, the JAM
 // dialog and the 40-track question, each on the text screen over the desktop
 // and back to the emulation's graphics afterwards.
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
@@ -11,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "monitor/mon_core.h"
 #include "platform/video.h"
 #include "ui/popup.h"
 #include "ui/tui.h"
@@ -42,21 +40,6 @@ void enter_text_screen() {
 }
 
 void leave_text_screen() { vga_leave_text_mode(); }
-
-// Whether the standard input is at its end, without waiting: a terminal with
-// nothing typed yet is not, /dev/null or a pipe whose writer is gone is. A
-// byte read to find out is put back.
-bool standard_input_at_end() {
-  if (std::feof(stdin)) return true;
-  pollfd p = {.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
-  if (poll(&p, 1, 0) < 0) return false;
-  if (p.revents & POLLNVAL) return true;
-  if (!(p.revents & (POLLIN | POLLHUP))) return false;
-  const int c = std::fgetc(stdin);
-  if (c == EOF) return true;
-  std::ungetc(c, stdin);
-  return false;
-}
 
 // The JAM box: the message and the three answers; the answer chosen.
 int jam_box(const std::string &text) {
@@ -119,7 +102,7 @@ int ui_report_jam(const char *format, ...) {
 }
 
 int ui_monitor_input_closed() {
-  if (!standard_input_at_end()) return 0;
+  if (!mon_console_at_end()) return 0;
   log_warn(LOG_MAIN, "%s", MONITOR_INPUT_CLOSED);
   tui_message("%s", MONITOR_INPUT_CLOSED);
   return 1;
