@@ -50,6 +50,13 @@ int unit_attach_disk(int unit, const char *file_name) {
   return 0;
 }
 
+int unit_attach_refused(int unit) {
+  if (!is_unit(unit)) return -1;
+  if (setup_unit(unit, VDRIVE_MODE_IMAGE_1541) < 0) return -1;
+  drives_set_up = true;
+  return 0;
+}
+
 void unit_detach_disk(int unit) {
   if (unit < 0) {
     for (int u = FIRST_UNIT; u < FIRST_UNIT + UNITS; u++) unit_detach_disk(u);

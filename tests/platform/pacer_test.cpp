@@ -59,6 +59,7 @@ const host_driver fake_driver = {
     .timer_remove = fake_remove,
     .time_of_day = fake_time,
     .wait = fake_wait,
+    .machine_ready = nullptr,
 };
 
 // Each frame runs one PAL frame's worth of cycles.
