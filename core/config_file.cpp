@@ -129,6 +129,19 @@ int keep_backup(const char *name, const char *backup, FILE *old, mode_t mode) {
   return rc;
 }
 
+// Writes the machine section alone into what holds the name but is no regular
+// file (a device, a FIFO): it is neither read as an old file nor replaced.
+// 0, or -1 with errno set.
+int write_into_node(const char *name) {
+  FILE *out = std::fopen(name, "w");
+  if (!out) return -1;
+  const int rc = write_merged(nullptr, out) == 0 && std::fflush(out) == 0 ? 0 : -1;
+  const int err = errno;
+  if (std::fclose(out) != 0 && rc == 0) return -1;
+  errno = err;
+  return rc;
+}
+
 }  // namespace
 
 int resource_parse_line(FILE *stream) {
@@ -244,6 +257,13 @@ int resource_file_save(const char *file_name) {
     goto done;
   }
   log_info(LOG_MAIN, "Writing configuration file `%s'.", name);
+  if (stat(name, &old_stat) == 0 && !S_ISREG(old_stat.st_mode) && !S_ISDIR(old_stat.st_mode)) {
+    if (write_into_node(name) < 0) {
+      log_err(LOG_MAIN, "Cannot write configuration file `%s': %s.", name, std::strerror(errno));
+      result = CONFIG_SAVE_CANNOT_CREATE;
+    }
+    goto done;
+  }
   old = text_file_open(name, &refusal);
   if (!old && (refusal || errno != ENOENT)) {
     log_err(LOG_MAIN, "Cannot read configuration file `%s': %s.", name,

@@ -62,7 +62,8 @@ int temp_file_create(char *name_template);
 // name not there yet) is written beside itself under a temporary name, synced
 // and renamed over the old one; a symbolic link is followed, so the file it
 // names is replaced and the link stays. A name that is no regular file (a
-// device, a FIFO) is written to as it is, never replaced by a file of ours.
+// device, a FIFO) is written to as it is, never replaced by a file of ours; a
+// directory is kept, with FILE_REPLACE_RENAME_FAILED.
 // write returns 0, or a negative number. 0, or one of FILE_REPLACE_* with
 // errno set; nothing of the new file is left behind on a failure.
 constexpr int FILE_REPLACE_NO_TEMPORARY = -1;  // no file could be made beside it

@@ -162,7 +162,8 @@ int file_replace(const char *name, int (*write)(const char *file_name, void *dat
   const std::string target = followed ? followed : name;
   std::free(followed);
   struct stat st {};
-  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  // A directory cannot be written into: it goes the rename way, which fails and keeps it.
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     errno = 0;
     if (write(name, data) < 0) {
       if (errno == 0) errno = EIO;
