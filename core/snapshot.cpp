@@ -52,6 +52,10 @@ snap_file *snap_file_create(const char *file_name, uint8_t major, uint8_t minor,
 
 snap_file *snap_file_open(const char *file_name, uint8_t *major, uint8_t *minor,
                           const char *machine_name) {
+  if (const char *refusal = file_read_refusal(file_name)) {
+    log_err(LOG_MAIN, "SNAPSHOT: Cannot read `%s': %s.", file_name, refusal);
+    return nullptr;
+  }
   FILE *f = zfile_fopen(file_name, "rb");
   if (!f) return nullptr;
   uint8_t magic[SNAP_MAGIC_LEN];

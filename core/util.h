@@ -7,6 +7,7 @@
 // util_file.cpp: path_split, current_dir_alloc, path_is_relative, path_follow_links,
 //                backup_name_of, file_rename_to_backup, file_can_open, fd_size, file_read_all,
 //                file_write_all, temp_file_create, file_replace, text_file_open, text_stream_refusal,
+//                file_read_refusal,
 //                line_read_whole, line_read_trimmed, dword_array_read, dword_array_write
 // util_run.cpp:  command_run_redirected
 #pragma once
@@ -82,6 +83,11 @@ FILE *text_file_open(const char *name, const char **refusal);
 // The reason an open stream cannot be read as a text file (as above), or
 // nullptr when it can.
 const char *text_stream_refusal(FILE *stream);
+// Why a file a user named (an image, a snapshot, a program) cannot be read:
+// "not a regular file" (errno EINVAL) for a FIFO, whose open would wait for a
+// writer, a device or a directory; nullptr for a regular file or a name that
+// cannot be looked at (the open that follows says why). It never opens the name.
+const char *file_read_refusal(const char *name);
 // The growing buffer of the line readers; it frees its text when it goes.
 struct line_buffer {
   char *text = nullptr;

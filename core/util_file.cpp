@@ -242,6 +242,13 @@ const char *text_stream_refusal(FILE *stream) {
   return stat_refusal(st);
 }
 
+const char *file_read_refusal(const char *name) {
+  struct stat st;
+  if (!name || stat(name, &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
+  errno = EINVAL;
+  return NOT_REGULAR;
+}
+
 int line_read_whole(line_buffer *line, FILE *stream, int *had_newline) {
   size_t len = 0;
   bool any = false;

@@ -593,6 +593,24 @@ TEST(Snapshot, CreateFailureKeepsADeviceOrFifo) {
   EXPECT_TRUE(trel_test::is_character_device(full));
 }
 
+// A FIFO, a device or a folder is refused before it is opened: the open of a
+// FIFO with no writer would never return.
+TEST(Snapshot, OpenRefusesWhatIsNoRegularFile) {
+  trel_test::TempDir dir;
+  const std::string pipe = dir.file("pipe.tsf");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  alarm(20);  // a blocked open ends the test program instead of hanging it
+  for (const std::string &name : {pipe, std::string("/dev/null"), dir.path()}) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    uint8_t major = 0, minor = 0;
+    EXPECT_EQ(snap_file_open(name.c_str(), &major, &minor, "C64"), nullptr);
+    EXPECT_NE(log.text().find("SNAPSHOT: Cannot read `" + name + "': not a regular file."), std::string::npos)
+        << log.text();
+  }
+  alarm(0);
+}
+
 TEST(Snapshot, ModulesAreWrittenOnlyToWrittenFilesAndReadOnlyFromReadOnes) {
   trel_test::TempDir dir;
   std::string path = dir.file("a.tsf");

@@ -391,6 +391,32 @@ TEST_F(Selector, SpacePreviewsAnImageAndReturnsTheProgram) {
   }
 }
 
+// Space on a FIFO named like an image shows why it cannot be previewed and
+// returns to the selector at once: the listing is never asked, as the open of
+// a FIFO with no writer would wait for ever.
+TEST_F(Selector, SpaceOnAFifoRefusesThePreviewAtOnce) {
+  ASSERT_EQ(mkfifo(in_folder("x.d64").c_str(), 0600), 0);
+  const struct {
+    const char *what;
+    browse_listing_function listing;
+  } cases[] = {{"the disk image listing", dirlist_read_disk_image}, {"a made listing", preview_listing}};
+  alarm(20);  // a blocked open ends the test program instead of hanging it
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_script();
+    previewed.clear();
+    keys("x_");
+    dump_later("refused");
+    keys("!!");
+    char *program = nullptr;
+    EXPECT_EQ(run(nullptr, nullptr, c.listing, &program), "(none)");
+    EXPECT_EQ(program, nullptr);
+    EXPECT_NE(dumped("refused").find("Cannot preview: not a regular file"), std::string::npos);
+    EXPECT_EQ(previewed, "");
+  }
+  alarm(0);
+}
+
 TEST_F(Selector, HelpLineNamesThePreviewOnlyWithAListingFunction) {
   touch("disk.d64");
   const struct {
