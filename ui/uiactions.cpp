@@ -4,7 +4,6 @@
 // buttons and the working directory.
 #include "ui/uiactions.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -107,7 +106,7 @@ void choose_and_attach(const attach_kind &kind, int parameter, int *behaviour) {
 
 }  // namespace
 
-bool ui_same_path(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
+bool ui_same_path(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
 const char *ui_attach_disk_item(int activated, int unit, int *, int *behaviour) {
   if (activated) choose_and_attach(disk_kind, unit, behaviour);

@@ -1,7 +1,8 @@
 // The menu tree in the whole program, driven by the script's `key` lines: a
 // toggle changes its setting and value column, the configuration is written
 // through the menu (the video mode chosen in it too), a D64 is attached
-// through the file selector and listed by the C64, a program picked in the
+// through the file selector and listed by the C64 (and one whose name differs
+// from the attached one only in case replaces it), a program picked in the
 // selector's preview is autostarted, the about box, a snapshot written and loaded, the monitor,
 // quit and the hard reset.
 #include <filesystem>
@@ -22,7 +23,7 @@ using trel_test::write_file;
 namespace {
 
 constexpr int ESC = 0x01, ENTER = 0x1C, TAB = 0x0F, SPACE = 0x39;
-constexpr int EXTENDED = 0x100, END = EXTENDED | 0x4F, DOWN = EXTENDED | 0x50;
+constexpr int EXTENDED = 0x100, UP = EXTENDED | 0x48, END = EXTENDED | 0x4F, DOWN = EXTENDED | 0x50;
 
 std::string hex(int byte) {
   static const char digits[] = "0123456789ABCDEF";
@@ -117,6 +118,30 @@ TEST_F(MenusProgram, ADiskImageAttachedThroughTheSelectorIsListed) {
   EXPECT_NE(characters("attached.txt").find("testdisk.d64 |"), std::string::npos) << characters("attached.txt");
   const std::string screen = read_file(dir_.file("screen.txt"));
   EXPECT_NE(screen.find("BLOCKS FREE."), std::string::npos) << screen;
+}
+
+// Names that differ only in case are different files on this host: with
+// game.d64 attached, choosing Game.d64 attaches it.
+TEST_F(MenusProgram, AnImageWhoseNameDiffersOnlyInCaseIsAttached) {
+  const std::string image = trel_test::testdata_path("images/d64/testdisk.d64");
+  if (!trel_test::file_readable(image)) GTEST_SKIP() << "test data missing: " << image;
+  std::filesystem::copy_file(image, dir_.file("game.d64"));
+  std::filesystem::copy_file(image, dir_.file("Game.d64"));
+  press(150, ESC);
+  keys(151, "a8");
+  keys(151, "g");  // the type-ahead search keeps the case: game.d64
+  press(151, ENTER);
+  dump(151, "first.txt");
+  keys(151, "8");
+  press(151, END);  // the files in byte order: Game.d64, game.d64
+  press(151, UP);
+  press(151, ENTER);
+  dump(151, "second.txt");
+  press(151, TAB);
+  at(200, "quit 0");
+  ASSERT_EQ(run(), 0) << read_file(dir_.file("stderr"));
+  EXPECT_NE(characters("first.txt").find("game.d64 |"), std::string::npos) << characters("first.txt");
+  EXPECT_NE(characters("second.txt").find("Game.d64 |"), std::string::npos) << characters("second.txt");
 }
 
 // "_VGA Resolution:" then "Mode _3" and Tab close the menus; opened again,
