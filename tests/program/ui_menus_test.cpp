@@ -2,7 +2,8 @@
 // toggle changes its setting and value column, the configuration is written
 // through the menu (the video mode chosen in it too), a D64 is attached
 // through the file selector and listed by the C64 (and one whose name differs
-// from the attached one only in case replaces it), a program picked in the
+// from the attached one only in case replaces it), the disk selector offers
+// packed images and archives, a program picked in the
 // selector's preview is autostarted, the about box, a snapshot written and loaded, the monitor,
 // quit and the hard reset.
 #include <filesystem>
@@ -142,6 +143,34 @@ TEST_F(MenusProgram, AnImageWhoseNameDiffersOnlyInCaseIsAttached) {
   ASSERT_EQ(run(), 0) << read_file(dir_.file("stderr"));
   EXPECT_NE(characters("first.txt").find("game.d64 |"), std::string::npos) << characters("first.txt");
   EXPECT_NE(characters("second.txt").find("Game.d64 |"), std::string::npos) << characters("second.txt");
+}
+
+// The disk selector offers what attach takes besides the plain images: packed
+// ones, lynx archives and zipcode sets; a packed one chosen is attached.
+TEST_F(MenusProgram, TheDiskSelectorOffersPackedImagesAndArchives) {
+  const std::string image = trel_test::testdata_path("images/d64/testdisk.d64");
+  if (!trel_test::file_readable(image)) GTEST_SKIP() << "test data missing: " << image;
+  if (!zfile_test::have_program("gzip")) GTEST_SKIP() << "program missing: gzip";
+  std::filesystem::copy_file(image, dir_.file("packed.d64"));
+  ASSERT_EQ(zfile_test::run({"gzip", dir_.file("packed.d64")}), 0);
+  const char *offered[] = {"packed.d64.gz", "other.bz2", "old.z", "games.lnx", "1!set", "4!set"};
+  for (const char *name : offered)
+    if (!std::filesystem::exists(dir_.file(name))) write_file(dir_.file(name), "x");
+  write_file(dir_.file("notes.txt"), "x");
+  write_file(dir_.file("5!set"), "x");
+  press(150, ESC);
+  keys(151, "a8");
+  dump(151, "selector.txt");
+  keys(151, "pa");
+  press(151, ENTER);
+  dump(151, "attached.txt");
+  press(151, TAB);
+  at(200, "quit 0");
+  ASSERT_EQ(run(), 0) << read_file(dir_.file("stderr"));
+  const std::string selector = characters("selector.txt");
+  for (const char *name : offered) EXPECT_NE(selector.find(std::string(" ") + name + " "), std::string::npos) << name;
+  for (const char *name : {"notes.txt", "5!set"}) EXPECT_EQ(selector.find(name), std::string::npos) << name;
+  EXPECT_NE(characters("attached.txt").find("packed.d64.gz |"), std::string::npos) << characters("attached.txt");
 }
 
 // "_VGA Resolution:" then "Mode _3" and Tab close the menus; opened again,
