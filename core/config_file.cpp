@@ -107,6 +107,12 @@ int copy_stream(FILE *from, int fd) {
 // takes its place: as a second link to it or, where the file system has no
 // links, as a copy put in place by one rename. 0, or -1 with errno set.
 int keep_backup(const char *name, const char *backup, FILE *old, mode_t mode) {
+  // A device or FIFO of that name is no older backup: it stays.
+  struct stat st;
+  if (lstat(backup, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    errno = EEXIST;
+    return -1;
+  }
   // An older backup goes; whatever else holds the name makes the steps below fail.
   unlink(backup);
   if (link(name, backup) == 0) return 0;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -293,6 +294,25 @@ TEST_F(ConfigFileTest, ASaveIntoADeviceWritesIntoItAndNeverReplacesIt) {
     EXPECT_EQ(listing(), "device ");
     std::filesystem::remove(name);
   }
+}
+
+// A FIFO that holds the backup's name is no older backup: it stays, and the
+// save fails before the file is replaced.
+TEST_F(ConfigFileTest, AFifoInTheBackupsPlaceStaysAndTheFileIsKept) {
+  write_file(name_, "[C64]\nSpeed=3\n");
+  const std::string backup = dir_.file("trelrc.BAK");
+  ASSERT_EQ(mkfifo(backup.c_str(), 0600), 0);
+  LogCapture log;
+  EXPECT_EQ(resource_file_save(name_.c_str()), CONFIG_SAVE_NO_BACKUP);
+  EXPECT_NE(log.text().find("Error: Cannot keep `" + name_ + "' as backup `" + backup + "': File exists."),
+            std::string::npos)
+      << log.text();
+  struct stat st {};
+  ASSERT_EQ(lstat(backup.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(read_file(name_), "[C64]\nSpeed=3\n");
+  const std::string names = listing();
+  EXPECT_EQ(std::count(names.begin(), names.end(), ' '), 2) << "a temporary file was left behind: " << names;
 }
 
 // A FIFO gets the machine section and stays a FIFO.
