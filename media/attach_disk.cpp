@@ -1,6 +1,7 @@
 // Attaching a disk image: the four virtual drive records of units 8 to 11,
 // set up in file-system or image mode, and the hooks kept for them.
 #include "core/log.h"
+#include "core/util.h"
 #include "media/attach.h"
 #include "media/fliplist.h"
 #include "media/fsdevice.h"
@@ -37,6 +38,11 @@ int setting_mode(int unit) {
 
 int unit_attach_disk(int unit, const char *file_name) {
   if (!is_unit(unit)) return -1;
+  // A FIFO would hold the open up until something writes into it.
+  if (const char *refusal = file_read_refusal(file_name)) {
+    log_err(LOG_MAIN, "Cannot attach disk image `%s': %s.", file_name, refusal);
+    return -1;
+  }
   virtual_drive *drive = &drives[unit - FIRST_UNIT];
   if (!drives_set_up || !(drive->mode_flags & VDRIVE_MODE_IMAGE)) {
     if (setup_unit(unit, VDRIVE_MODE_IMAGE_1541) < 0) return -1;

@@ -221,7 +221,7 @@ int autostart_from_snapshot(const char *file_name) {
 
 int autostart_from_prg(const char *file_name) {
   if (file_name == nullptr || !autostart.available) return -1;
-  FILE *stream = std::fopen(file_name, "rb");
+  FILE *stream = file_read_refusal(file_name) ? nullptr : std::fopen(file_name, "rb");
   if (!stream) {
     log_err(autostart.log, "Cannot open `%s': %s", file_name, std::strerror(errno));
     return -1;
