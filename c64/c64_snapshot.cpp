@@ -3,7 +3,8 @@
 //
 // Saving writes a temporary file beside the named one and renames it over the
 // old file only when every module was written and the file closed cleanly, so a
-// failed save never destroys an older snapshot of that name.
+// failed save never destroys an older snapshot of that name. A name that is no
+// regular file (a device, a FIFO) is written into as it is, never replaced.
 //
 // Loading first checks the whole file without changing anything: the
 // container and its version, that the modules follow each other exactly to the
@@ -109,13 +110,15 @@ int save_to(const char *file_name, int save_roms, int save_disks) {
   return written < 0 || closed < 0 ? -1 : 0;
 }
 
-// A new empty file from the template (ending in XXXXXX), with the permissions
-// an ordinary new file would get; the descriptor is closed again.
-int make_temporary(std::string *name) {
-  const int fd = temp_file_create(name->data());
-  if (fd < 0) return -1;
-  close(fd);
-  return 0;
+// What c64_snapshot_save was asked to save besides the machine.
+struct save_choice {
+  int save_roms;
+  int save_disks;
+};
+
+int write_snapshot_file(const char *file_name, void *data) {
+  const auto *choice = static_cast<const save_choice *>(data);
+  return save_to(file_name, choice->save_roms, choice->save_disks);
 }
 
 int check_open_file(snap_file *file, const char *file_name, uint8_t major, uint8_t minor) {
@@ -170,22 +173,20 @@ int load_rescue(const std::string &name) {
 
 int c64_snapshot_save(const char *name, int save_roms, int save_disks) {
   if (name == nullptr || *name == '\0') return -1;
-  std::string temporary = std::string(name) + ".XXXXXX";
-  if (make_temporary(&temporary) < 0) {
-    log_err(machine_log(), "Cannot create a snapshot file beside `%s'.", name);
-    return -1;
+  save_choice choice{.save_roms = save_roms, .save_disks = save_disks};
+  switch (file_replace(name, write_snapshot_file, &choice)) {
+    case 0:
+      return 0;
+    case FILE_REPLACE_NO_TEMPORARY:
+      log_err(machine_log(), "Cannot create a snapshot file beside `%s'.", name);
+      return -1;
+    case FILE_REPLACE_RENAME_FAILED:
+      log_err(machine_log(), "Cannot replace snapshot `%s'.", name);
+      return -1;
+    default:
+      log_err(machine_log(), "Cannot write snapshot `%s'.", name);
+      return -1;
   }
-  if (save_to(temporary.c_str(), save_roms, save_disks) < 0) {
-    std::remove(temporary.c_str());
-    log_err(machine_log(), "Cannot write snapshot `%s'.", name);
-    return -1;
-  }
-  if (std::rename(temporary.c_str(), name) != 0) {
-    std::remove(temporary.c_str());
-    log_err(machine_log(), "Cannot replace snapshot `%s'.", name);
-    return -1;
-  }
-  return 0;
 }
 
 int c64_snapshot_check(const char *name) {

@@ -47,7 +47,7 @@ int c64mem_load_kernal() {
   const int no_traps = kernal_traps_no_traps;
   kernal_traps_set_disabled(1);
   if (load_image(c64mem_kernal_name, c64_kernal_image, C64_KERNAL_SIZE) < 0) {
-    log_err(c64mem_log, "Couldn't load kernal ROM `%s'.", shown(c64mem_kernal_name));
+    log_user_error(c64mem_log, "Couldn't load kernal ROM `%s'.", shown(c64mem_kernal_name));
     kernal_traps_set_disabled(no_traps);
     return -1;
   }
@@ -58,7 +58,7 @@ int c64mem_load_kernal() {
 
 int c64mem_load_basic() {
   if (load_image(c64mem_basic_name, c64_basic_image, C64_BASIC_SIZE) < 0) {
-    log_err(c64mem_log, "Couldn't load basic ROM `%s'.", shown(c64mem_basic_name));
+    log_user_error(c64mem_log, "Couldn't load basic ROM `%s'.", shown(c64mem_basic_name));
     return -1;
   }
   c64mem_check_basic();
@@ -67,7 +67,7 @@ int c64mem_load_basic() {
 
 int c64mem_load_chargen() {
   if (load_image(c64mem_chargen_name, c64_chargen_image, C64_CHARGEN_SIZE) < 0) {
-    log_err(c64mem_log, "Couldn't load character ROM `%s'.", shown(c64mem_chargen_name));
+    log_user_error(c64mem_log, "Couldn't load character ROM `%s'.", shown(c64mem_chargen_name));
     return -1;
   }
   return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "c64/cart.h"
+#include "core/util.h"
 
 const char crt_signature[17] = "C64 CARTRIDGE   ";
 
@@ -184,6 +185,10 @@ int cart_read_crt(FILE *f, uint8_t *buffer, cart_read_result *r) {
 }
 
 int cart_read_image(const char *name, int type, uint8_t *buffer, cart_read_result *r) {
+  if (const char *refusal = file_read_refusal(name)) {
+    refuse(r, "%s", refusal);
+    return -1;
+  }
   FILE *f = std::fopen(name, "rb");
   if (f == nullptr) {
     refuse(r, "cannot open the file");

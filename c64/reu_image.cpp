@@ -14,6 +14,10 @@ const char *reu_image_name() { return reu.image_name; }
 
 int reu_load_image() {
   if (reu.image_name == nullptr || reu.ram == nullptr) return -1;
+  if (const char *refusal = file_read_refusal(reu.image_name)) {
+    log_err(reu_log, "cannot load image `%s': %s.", reu.image_name, refusal);
+    return -1;
+  }
   FILE *f = std::fopen(reu.image_name, "rb");
   if (f == nullptr) return -1;
   const size_t size = static_cast<size_t>(reu.size);

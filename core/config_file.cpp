@@ -107,6 +107,12 @@ int copy_stream(FILE *from, int fd) {
 // takes its place: as a second link to it or, where the file system has no
 // links, as a copy put in place by one rename. 0, or -1 with errno set.
 int keep_backup(const char *name, const char *backup, FILE *old, mode_t mode) {
+  // A device or FIFO of that name is no older backup: it stays.
+  struct stat st;
+  if (lstat(backup, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    errno = EEXIST;
+    return -1;
+  }
   // An older backup goes; whatever else holds the name makes the steps below fail.
   unlink(backup);
   if (link(name, backup) == 0) return 0;
@@ -126,6 +132,19 @@ int keep_backup(const char *name, const char *backup, FILE *old, mode_t mode) {
     }
   }
   std::free(temp);
+  return rc;
+}
+
+// Writes the machine section alone into what holds the name but is no regular
+// file (a device, a FIFO): it is neither read as an old file nor replaced.
+// 0, or -1 with errno set.
+int write_into_node(const char *name) {
+  FILE *out = std::fopen(name, "w");
+  if (!out) return -1;
+  const int rc = write_merged(nullptr, out) == 0 && std::fflush(out) == 0 ? 0 : -1;
+  const int err = errno;
+  if (std::fclose(out) != 0 && rc == 0) return -1;
+  errno = err;
   return rc;
 }
 
@@ -244,6 +263,13 @@ int resource_file_save(const char *file_name) {
     goto done;
   }
   log_info(LOG_MAIN, "Writing configuration file `%s'.", name);
+  if (stat(name, &old_stat) == 0 && !S_ISREG(old_stat.st_mode) && !S_ISDIR(old_stat.st_mode)) {
+    if (write_into_node(name) < 0) {
+      log_err(LOG_MAIN, "Cannot write configuration file `%s': %s.", name, std::strerror(errno));
+      result = CONFIG_SAVE_CANNOT_CREATE;
+    }
+    goto done;
+  }
   old = text_file_open(name, &refusal);
   if (!old && (refusal || errno != ENOENT)) {
     log_err(LOG_MAIN, "Cannot read configuration file `%s': %s.", name,

@@ -22,5 +22,9 @@ constexpr int CONFIG_SAVE_LINE_BREAK = -5;    // a string value holds a line bre
 // permissions, is written beside it and replaces it in one rename once the
 // backup (a second link to the old file, or a copy) is in place, so the file
 // is at every moment the old one or the new one; on failure the old file is
-// untouched. 0 or a negative code above.
+// untouched. A name that is no regular file (a device, a FIFO) gets the
+// machine section written into it as it is, and is never replaced or backed up;
+// a device or FIFO that holds the backup's name stays too, and the save fails
+// with CONFIG_SAVE_NO_BACKUP.
+// 0 or a negative code above.
 int resource_file_save(const char *file_name);

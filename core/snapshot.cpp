@@ -3,6 +3,8 @@
 // and a module header is only followed when its size lies within the file.
 #include "core/snapshot.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -34,8 +36,11 @@ snap_file *snap_file_create(const char *file_name, uint8_t major, uint8_t minor,
     first = std::ftell(f);
   }
   if (first < 0) {
+    // A device or FIFO written into stays; only a file of ours goes.
+    struct stat st {};
+    const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
     std::fclose(f);
-    std::remove(file_name);
+    if (regular) std::remove(file_name);
     return nullptr;
   }
   snap_file *file = static_cast<snap_file *>(mem_alloc(sizeof(snap_file)));
@@ -47,6 +52,10 @@ snap_file *snap_file_create(const char *file_name, uint8_t major, uint8_t minor,
 
 snap_file *snap_file_open(const char *file_name, uint8_t *major, uint8_t *minor,
                           const char *machine_name) {
+  if (const char *refusal = file_read_refusal(file_name)) {
+    log_err(LOG_MAIN, "SNAPSHOT: Cannot read `%s': %s.", file_name, refusal);
+    return nullptr;
+  }
   FILE *f = zfile_fopen(file_name, "rb");
   if (!f) return nullptr;
   uint8_t magic[SNAP_MAGIC_LEN];

@@ -2,11 +2,14 @@
 #include "core/startup.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "c64/c64.h"
 #include "c64/maincpu.h"
@@ -95,6 +98,24 @@ void log_banner() {
 // CIAs, keyboard, monitor, frame pacer, sound (the machine's own order).
 int setup_machine() { return c64_setup_machine(); }
 
+// Why a file named on the command line was refused: what the host says of
+// the file itself, or, for a file that can be read, `not_a`.
+std::string refusal_reason(const char *name, const char *not_a) {
+  auto host_says = [](int error) {
+    if (error == ENOENT) return std::string("no such file");
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+  };
+  struct stat st = {};
+  if (stat(name, &st) != 0) return host_says(errno);
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  FILE *stream = std::fopen(name, "rb");
+  if (!stream) return host_says(errno);
+  std::fclose(stream);
+  return not_a;
+}
+
 // An autostart name "file:program" names a program inside the image when the
 // file part exists; otherwise the whole name is the image.
 void autostart_named_image(const char *name) {
@@ -105,23 +126,34 @@ void autostart_named_image(const char *name) {
     char *program = file + (colon - name) + 1;
     if (file_can_open(file)) {
       petscii_convert_string(program, 0);
-      autostart_from_any(file, program);
+      const int rc = autostart_from_any(file, program);
+      if (rc < 0)
+        log_user_error(LOG_MAIN, "Cannot autostart `%s': %s.", name,
+                       refusal_reason(file, "not a disk image, tape image, snapshot or program file").c_str());
       std::free(file);
       return;
     }
     std::free(file);
   }
-  autostart_from_any(name, nullptr);
+  if (autostart_from_any(name, nullptr) < 0)
+    log_user_error(LOG_MAIN, "Cannot autostart `%s': %s.", name,
+                   refusal_reason(name, "not a disk image, tape image, snapshot or program file").c_str());
 }
 
+// A refused disk image leaves its unit without a disk (not serving the host
+// folder in its place).
 void attach_named_images() {
   for (int unit = 8; unit <= 11; unit++) {
     const char *name = startup_disk_name(unit);
-    if (name && unit_attach_disk(unit, name) < 0)
-      log_err(LOG_MAIN, "Cannot attach disk image `%s' to unit %d.", name, unit);
+    if (!name || unit_attach_disk(unit, name) == 0) continue;
+    log_user_error(LOG_MAIN, "Cannot attach disk image `%s' to unit %d: %s.", name, unit,
+                   refusal_reason(name, "not a disk image this drive can read").c_str());
+    unit_attach_refused(unit);
   }
   const char *tape = startup_tape_name();
-  if (tape && tape_attach(tape) < 0) log_err(LOG_MAIN, "Cannot attach tape image `%s'.", tape);
+  if (tape && tape_attach(tape) < 0)
+    log_user_error(LOG_MAIN, "Cannot attach tape image `%s': %s.", tape,
+                   refusal_reason(tape, "not a T64 or TAP tape image").c_str());
 }
 
 // The machine starts with a RESET at the first instruction boundary; the
@@ -194,9 +226,10 @@ int startup_run(int argc, char **argv) {
   // The CPUs of drive 8 and drive 9 are set up here, before the machine,
   // once the drive emulation has them.
   if (setup_machine() < 0) {
-    log_err(LOG_MAIN, "Machine initialization failed.");
+    log_user_error(LOG_MAIN, "Machine initialization failed.");
     return -1;
   }
+  host_machine_ready();
   if (const char *name = startup_autostart_name()) autostart_named_image(name);
   attach_named_images();
   run_machine();

@@ -7,6 +7,7 @@
 // util_file.cpp: path_split, current_dir_alloc, path_is_relative, path_follow_links,
 //                backup_name_of, file_rename_to_backup, file_can_open, fd_size, file_read_all,
 //                file_write_all, temp_file_create, file_replace, text_file_open, text_stream_refusal,
+//                file_read_refusal,
 //                line_read_whole, line_read_trimmed, dword_array_read, dword_array_write
 // util_run.cpp:  command_run_redirected
 #pragma once
@@ -62,7 +63,8 @@ int temp_file_create(char *name_template);
 // name not there yet) is written beside itself under a temporary name, synced
 // and renamed over the old one; a symbolic link is followed, so the file it
 // names is replaced and the link stays. A name that is no regular file (a
-// device, a FIFO) is written to as it is, never replaced by a file of ours.
+// device, a FIFO) is written to as it is, never replaced by a file of ours; a
+// directory is kept, with FILE_REPLACE_RENAME_FAILED.
 // write returns 0, or a negative number. 0, or one of FILE_REPLACE_* with
 // errno set; nothing of the new file is left behind on a failure.
 constexpr int FILE_REPLACE_NO_TEMPORARY = -1;  // no file could be made beside it
@@ -81,6 +83,11 @@ FILE *text_file_open(const char *name, const char **refusal);
 // The reason an open stream cannot be read as a text file (as above), or
 // nullptr when it can.
 const char *text_stream_refusal(FILE *stream);
+// Why a file a user named (an image, a snapshot, a program) cannot be read:
+// "not a regular file" (errno EINVAL) for a FIFO, whose open would wait for a
+// writer, a device or a directory; nullptr for a regular file or a name that
+// cannot be looked at (the open that follows says why). It never opens the name.
+const char *file_read_refusal(const char *name);
 // The growing buffer of the line readers; it frees its text when it goes.
 struct line_buffer {
   char *text = nullptr;

@@ -162,7 +162,8 @@ int file_replace(const char *name, int (*write)(const char *file_name, void *dat
   const std::string target = followed ? followed : name;
   std::free(followed);
   struct stat st {};
-  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  // A directory cannot be written into: it goes the rename way, which fails and keeps it.
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     errno = 0;
     if (write(name, data) < 0) {
       if (errno == 0) errno = EIO;
@@ -239,6 +240,13 @@ const char *text_stream_refusal(FILE *stream) {
   struct stat st;
   if (fstat(fileno(stream), &st) != 0) return std::strerror(errno);
   return stat_refusal(st);
+}
+
+const char *file_read_refusal(const char *name) {
+  struct stat st;
+  if (!name || stat(name, &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
+  errno = EINVAL;
+  return NOT_REGULAR;
 }
 
 int line_read_whole(line_buffer *line, FILE *stream, int *had_newline) {

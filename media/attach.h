@@ -2,8 +2,9 @@
 // file-system mode or image mode, the hooks of the hardware-level drives.
 //
 // attach_settings.cpp: unit_attach_register_resources, unit_attach_fs_device
-// attach_disk.cpp:     unit_attach_disk, unit_detach_disk, unit_attach_set_hooks,
-//                      unit_attach_setup_all, unit_attach_mode_changed, unit_attach_drive
+// attach_disk.cpp:     unit_attach_disk, unit_attach_refused, unit_detach_disk,
+//                      unit_attach_set_hooks, unit_attach_setup_all, unit_attach_mode_changed,
+//                      unit_attach_drive
 // attach_snapshot.cpp: unit_attach_snapshot_write, unit_attach_snapshot_read
 #pragma once
 
@@ -23,6 +24,12 @@ int unit_attach_fs_device(int unit);
 // image mode; 0, or -1 (logged; the unit returns to the mode of its setting).
 // An attached image is noted for the fliplist.
 int unit_attach_disk(int unit, const char *file_name);
+// The image named for the unit on the command line was refused: the unit
+// stays in image mode without a disk, as a drive whose disk could not be
+// read, so that LOAD and SAVE get DRIVE NOT READY rather than reaching the
+// host folder. The unit returns to the mode of its setting once a disk is
+// detached from it. 0, or -1.
+int unit_attach_refused(int unit);
 // Detaches the image of unit 8 to 11 (a negative unit: all four); the unit
 // returns to the mode of its setting.
 void unit_detach_disk(int unit);

@@ -1,6 +1,7 @@
 // Attaching a disk image: the four virtual drive records of units 8 to 11,
 // set up in file-system or image mode, and the hooks kept for them.
 #include "core/log.h"
+#include "core/util.h"
 #include "media/attach.h"
 #include "media/fliplist.h"
 #include "media/fsdevice.h"
@@ -37,6 +38,11 @@ int setting_mode(int unit) {
 
 int unit_attach_disk(int unit, const char *file_name) {
   if (!is_unit(unit)) return -1;
+  // A FIFO would hold the open up until something writes into it.
+  if (const char *refusal = file_read_refusal(file_name)) {
+    log_err(LOG_MAIN, "Cannot attach disk image `%s': %s.", file_name, refusal);
+    return -1;
+  }
   virtual_drive *drive = &drives[unit - FIRST_UNIT];
   if (!drives_set_up || !(drive->mode_flags & VDRIVE_MODE_IMAGE)) {
     if (setup_unit(unit, VDRIVE_MODE_IMAGE_1541) < 0) return -1;
@@ -50,6 +56,13 @@ int unit_attach_disk(int unit, const char *file_name) {
   return 0;
 }
 
+int unit_attach_refused(int unit) {
+  if (!is_unit(unit)) return -1;
+  if (setup_unit(unit, VDRIVE_MODE_IMAGE_1541) < 0) return -1;
+  drives_set_up = true;
+  return 0;
+}
+
 void unit_detach_disk(int unit) {
   if (unit < 0) {
     for (int u = FIRST_UNIT; u < FIRST_UNIT + UNITS; u++) unit_detach_disk(u);
@@ -59,7 +72,10 @@ void unit_detach_disk(int unit) {
   virtual_drive *drive = &drives[unit - FIRST_UNIT];
   const bus_unit *u = bus_unit_get(unit);
   if (u && u->in_use && u->context == drive) bus_unit_detach(unit);
-  if (vdrive_image_name(drive) == nullptr) setup_unit(unit, setting_mode(unit));
+  // A unit that stays in image mode keeps its record, so a file that was
+  // being read when the disk went away answers its reader with an error.
+  if (vdrive_image_name(drive) == nullptr && drive->mode_flags != setting_mode(unit))
+    setup_unit(unit, setting_mode(unit));
 }
 
 int unit_attach_set_hooks(int unit, unit_attach_hook attach, unit_attach_hook detach) {

@@ -17,7 +17,6 @@
 #include "core/log.h"
 #include "core/resources.h"
 #include "core/util.h"
-#include "drive/drive.h"
 #include "media/attach.h"
 #include "media/datasette.h"
 #include "media/fsdevice.h"
@@ -36,7 +35,6 @@ constexpr int SCREEN_NOT_YET = 2;
 constexpr uint8_t SCREEN_BLANK = 0x20;
 constexpr int SCREEN_CODE_MODULO = 64;
 constexpr int AUTOSTART_UNIT = 8;
-constexpr int HARDWARE_DRIVE_8 = 0;
 constexpr int P00_TYPE_PRG = 2;
 
 struct autostart_record {
@@ -64,18 +62,19 @@ void drop_name() {
   autostart.program_name = nullptr;
 }
 
-// The hardware-level drive is not emulated: its setting is read through the
-// drive core and written only where the setting is registered.
-int true_drive_get() { return drive_is_enabled(HARDWARE_DRIVE_8); }
-
-void true_drive_set(int on) {
-  if (resource_find("DriveTrueEmulation") >= 0) resource_assign_int("DriveTrueEmulation", on);
-}
-
 int setting_int(const char *name, int fallback) {
   resource_value value;
   if (resource_fetch(name, &value) < 0) return fallback;
   return value.integer;
+}
+
+// The setting itself, whichever drives it enables: saved and given back
+// around the load, it must come back as the user left it (0 where the
+// setting is not registered).
+int true_drive_get() { return setting_int("DriveTrueEmulation", 0); }
+
+void true_drive_set(int on) {
+  if (resource_find("DriveTrueEmulation") >= 0) resource_assign_int("DriveTrueEmulation", on);
 }
 
 void machine_reset(const char *program_name) {
@@ -222,7 +221,7 @@ int autostart_from_snapshot(const char *file_name) {
 
 int autostart_from_prg(const char *file_name) {
   if (file_name == nullptr || !autostart.available) return -1;
-  FILE *stream = std::fopen(file_name, "rb");
+  FILE *stream = file_read_refusal(file_name) ? nullptr : std::fopen(file_name, "rb");
   if (!stream) {
     log_err(autostart.log, "Cannot open `%s': %s", file_name, std::strerror(errno));
     return -1;
@@ -341,7 +340,7 @@ void autostart_after_reset() {
 
 void autostart_snapshot_trap(uint16_t, void *) {
   if (!autostart.program_name || c64_snapshot_load(autostart.program_name) < 0)
-    log_err(autostart.log, "Cannot load snapshot file.");
+    log_user_error(autostart.log, "Cannot load snapshot file.");
   ui_refresh_menus();
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/charset.h"
@@ -95,7 +96,39 @@ int parse_name(const char *text, int length, parsed_name *out) {
   return 0;
 }
 
+constexpr int SAVE_TEMP_TRIES = 100;
+unsigned save_counter = 0;
+
+// Ends the save of the channel: its stream closed, the temporary file named
+// as the file when it is whole (keep), else removed. 0, or -1 when the file
+// was not kept.
+int save_end(fs_channel &ch, bool keep) {
+  if (ch.save_temp[0] == 0) return -1;
+  const int fd = fileno(ch.stream);
+  keep = keep && !ch.save_failed && std::fflush(ch.stream) == 0 && fsync(fd) == 0;
+  keep = std::fclose(ch.stream) == 0 && keep;
+  ch.stream = nullptr;
+  int rc = -1;
+  for (int version = 0; keep && rc != 0 && version < SAVE_TEMP_TRIES; version++) {
+    // A P00 name is taken at the close; a name that appeared meanwhile is never replaced.
+    char entry[FSDEVICE_NAME_MAX];
+    if (ch.save_name[0] != 0)
+      std::snprintf(entry, sizeof entry, "%s", ch.save_name);
+    else if (fsdevice_p00_free_entry(ch.save_dir_fd, ch.save_cbm, ch.save_cbm_length, ch.type, entry) != 0)
+      break;
+    rc = renameat2(ch.save_dir_fd, ch.save_temp, ch.save_dir_fd, entry, RENAME_NOREPLACE);
+    if (rc != 0 && (errno != EEXIST || ch.save_name[0] != 0)) break;
+  }
+  if (rc != 0) unlinkat(ch.save_dir_fd, ch.save_temp, 0);
+  close(ch.save_dir_fd);
+  ch.save_temp[0] = 0;
+  ch.save_failed = 0;
+  return rc;
+}
+
 void channel_close(fs_channel &ch) {
+  // A save that is not closed through the bus is not whole.
+  if (ch.save_temp[0] != 0) save_end(ch, false);
   if (ch.stream) std::fclose(ch.stream);
   if (ch.dir) closedir(ch.dir);
   ch.stream = nullptr;
@@ -134,19 +167,44 @@ FILE *open_entry(int dir_fd, const char *entry, int flags, const char *mode) {
   return stream;
 }
 
+// Creates the temporary file of a save in the directory (a P00 header for
+// the CBM name when p00 is set); the stream with its name in ch.save_temp,
+// or nullptr.
+FILE *save_temp_create(fs_channel &ch, int dir_fd, const parsed_name &pn, bool p00) {
+  for (int i = 0; i < SAVE_TEMP_TRIES; i++) {
+    std::snprintf(ch.save_temp, sizeof ch.save_temp, ".trel-save-%ld-%u", static_cast<long>(getpid()),
+                  save_counter++);
+    FILE *stream = p00 ? fsdevice_p00_create(dir_fd, ch.save_temp, pn.name, pn.length)
+                       : open_entry(dir_fd, ch.save_temp, O_WRONLY | O_CREAT | O_EXCL, "wb");
+    if (stream || errno != EEXIST) {
+      if (stream == nullptr) ch.save_temp[0] = 0;
+      return stream;
+    }
+  }
+  ch.save_temp[0] = 0;
+  return nullptr;
+}
+
 int open_write(fs_unit &u, fs_channel &ch, int dir_fd, const parsed_name &pn, const char *host) {
   char entry[FSDEVICE_NAME_MAX];
   if (fsdevice_entry_exists(dir_fd, host) ||
       (fsdevice_convert_p00(u.unit) &&
        fsdevice_p00_find(dir_fd, pn.name, pn.length, true, entry) == 0))
     return fs_fail(u, DOS_FILE_EXISTS);
-  if (fsdevice_save_p00(u.unit))
-    ch.stream = fsdevice_p00_create(dir_fd, pn.name, pn.length, ch.type);
-  else
-    ch.stream = open_entry(dir_fd, host, O_WRONLY | O_CREAT | O_EXCL, "wb");
+  const bool p00 = fsdevice_save_p00(u.unit);
+  const int save_dir_fd = fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
   // A file that cannot be created is reported, not left as a channel that
   // swallows every byte.
-  if (ch.stream == nullptr) return fs_fail(u, DOS_FILE_EXISTS);
+  if (save_dir_fd < 0 || (p00 && fsdevice_p00_free_entry(dir_fd, pn.name, pn.length, ch.type, entry) != 0) ||
+      (ch.stream = save_temp_create(ch, dir_fd, pn, p00)) == nullptr) {
+    if (save_dir_fd >= 0) close(save_dir_fd);
+    return fs_fail(u, DOS_FILE_EXISTS);
+  }
+  ch.save_dir_fd = save_dir_fd;
+  std::snprintf(ch.save_name, sizeof ch.save_name, "%s", p00 ? "" : host);
+  std::memcpy(ch.save_cbm, pn.name, pn.length);
+  ch.save_cbm_length = pn.length;
+  ch.save_failed = 0;
   return FSDEVICE_OK;
 }
 
@@ -323,7 +381,9 @@ int fsdevice_write(void *context, uint8_t byte, unsigned sa) {
   fs_channel &ch = u.channels[sa];
   if ((ch.mode != fs_mode::write && ch.mode != fs_mode::append) || ch.stream == nullptr)
     return FSDEVICE_ERROR;
-  return std::fputc(byte, ch.stream) == EOF ? FSDEVICE_ERROR : FSDEVICE_OK;
+  if (std::fputc(byte, ch.stream) != EOF) return FSDEVICE_OK;
+  ch.save_failed = 1;
+  return FSDEVICE_ERROR;
 }
 
 int fsdevice_close(void *context, unsigned sa) {
@@ -335,6 +395,7 @@ int fsdevice_close(void *context, unsigned sa) {
     return FSDEVICE_OK;
   }
   fs_channel &ch = u.channels[sa];
+  if (ch.save_temp[0] != 0) return save_end(ch, true) == 0 ? FSDEVICE_OK : FSDEVICE_ERROR;
   const bool had = ch.mode == fs_mode::listing ? ch.dir != nullptr : ch.stream != nullptr;
   const bool write_failed = ch.stream && ch.mode != fs_mode::read && std::fflush(ch.stream) != 0;
   channel_close(ch);

@@ -8,7 +8,7 @@
 // fsdevice_commands.cpp: fsdevice_execute_command
 // fsdevice_p00.cpp:      p00_type_from_name, p00_read_header, p00_write_header,
 //                        fsdevice_dos_name, fsdevice_shorten_name, fsdevice_p00_find,
-//                        fsdevice_p00_create, fsdevice_prefix_match
+//                        fsdevice_p00_free_entry, fsdevice_p00_create, fsdevice_prefix_match
 // fsdevice_path.cpp:     fsdevice_name_is_safe, fsdevice_unit_dir_open, fsdevice_subdir_open,
 //                        fsdevice_parent_open, fsdevice_entry_exists
 // fsdevice_settings.cpp: fsdevice_register_resources, fsdevice_register_options,

@@ -46,6 +46,14 @@ struct fs_channel {
   unsigned line_address;             // emulated address of the next listing line
   int type;                          // CBM file type
   char pattern[FSDEVICE_NAME_MAX];   // wildcard part of a "$" name (PETSCII)
+  // A new file is written under a temporary name and gets its own name only
+  // when it is closed whole. save_temp is empty when no such file is open.
+  char save_temp[FSDEVICE_NAME_MAX];  // the temporary name in the save's folder
+  int save_dir_fd;                    // that folder (owned while save_temp is set)
+  char save_name[FSDEVICE_NAME_MAX];  // the host name; empty: a P00 name chosen at the close
+  uint8_t save_cbm[FSDEVICE_NAME_MAX];  // the CBM name of a P00 file
+  size_t save_cbm_length;
+  int save_failed;                    // a byte could not be written
 };
 
 struct fs_unit {
@@ -95,9 +103,13 @@ bool fsdevice_prefix_match(const uint8_t *pattern, size_t pattern_length, const 
 // name (the prefix match, or the whole name when whole is set): 0 with its
 // entry name in entry (FSDEVICE_NAME_MAX bytes), or -1.
 int fsdevice_p00_find(int dir_fd, const uint8_t *name, size_t length, bool whole, char *entry);
-// Creates the P00 file for a CBM name of the type with its header written;
-// the open stream positioned after the header, or nullptr.
-FILE *fsdevice_p00_create(int dir_fd, const uint8_t *name, size_t length, int type);
+// The first P00 file name for a CBM name of the type that is not taken in
+// the directory (FSDEVICE_NAME_MAX bytes in entry): 0, or -1 when all are.
+int fsdevice_p00_free_entry(int dir_fd, const uint8_t *name, size_t length, int type, char *entry);
+// Creates the file entry (which must not exist) with the P00 header for the
+// CBM name; the open stream positioned after the header, or nullptr (nothing
+// is left behind).
+FILE *fsdevice_p00_create(int dir_fd, const char *entry, const uint8_t *name, size_t length);
 // The type letter of a CBM type ("D", "S", "P", "U", "R").
 char fsdevice_type_letter(int type);
 

@@ -144,29 +144,31 @@ int fsdevice_p00_find(int dir_fd, const uint8_t *name, size_t length, bool whole
   return result;
 }
 
-FILE *fsdevice_p00_create(int dir_fd, const uint8_t *name, size_t length, int type) {
+int fsdevice_p00_free_entry(int dir_fd, const uint8_t *name, size_t length, int type, char *entry) {
   char base[P00_BASE_MAX + 1];
   fsdevice_dos_name(name, static_cast<int>(length), base);
   for (int version = 0; version < P00_VERSIONS; version++) {
-    char entry[FSDEVICE_NAME_MAX];
-    std::snprintf(entry, sizeof entry, "%s.%c%02d", base, fsdevice_type_letter(type), version);
-    if (fsdevice_entry_exists(dir_fd, entry)) continue;
-    const int fd = openat(dir_fd, entry, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    uint8_t header[P00_HEADER_SIZE];
-    header_make(header, name, length, 0);
-    FILE *stream = fdopen(fd, "wb");
-    if (stream == nullptr) {
-      close(fd);
-      unlinkat(dir_fd, entry, 0);
-      return nullptr;
-    }
-    if (std::fwrite(header, sizeof header, 1, stream) != 1 || std::fflush(stream) != 0) {
-      std::fclose(stream);
-      unlinkat(dir_fd, entry, 0);
-      return nullptr;
-    }
-    return stream;
+    std::snprintf(entry, FSDEVICE_NAME_MAX, "%s.%c%02d", base, fsdevice_type_letter(type), version);
+    if (!fsdevice_entry_exists(dir_fd, entry)) return 0;
   }
-  return nullptr;
+  return -1;
+}
+
+FILE *fsdevice_p00_create(int dir_fd, const char *entry, const uint8_t *name, size_t length) {
+  const int fd = openat(dir_fd, entry, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  uint8_t header[P00_HEADER_SIZE];
+  header_make(header, name, length, 0);
+  FILE *stream = fdopen(fd, "wb");
+  if (stream == nullptr) {
+    close(fd);
+    unlinkat(dir_fd, entry, 0);
+    return nullptr;
+  }
+  if (std::fwrite(header, sizeof header, 1, stream) != 1 || std::fflush(stream) != 0) {
+    std::fclose(stream);
+    unlinkat(dir_fd, entry, 0);
+    return nullptr;
+  }
+  return stream;
 }

@@ -49,7 +49,7 @@ bool visit(int track, int sector) {
 // Opens a disk image read-only into a private drive record (no unit, no
 // hooks); nullptr when it cannot be listed.
 virtual_drive *dirlist_open_disk_image(const char *file_name) {
-  if (file_name == nullptr || *file_name == '\0') return nullptr;
+  if (file_name == nullptr || *file_name == '\0' || file_read_refusal(file_name)) return nullptr;
   const int fd = zfile_open(file_name, O_RDONLY, 0);
   if (fd < 0) return nullptr;
   disk_image_file d{};

@@ -90,7 +90,7 @@ void tape_image_free(tape_image_file *image) {
 }
 
 tape_image_file *tape_image_open(const char *file_name) {
-  if (!file_name) return nullptr;
+  if (!file_name || file_read_refusal(file_name)) return nullptr;
   FILE *stream = zfile_fopen(file_name, "rb");
   if (!stream) return nullptr;
   tape_image_file *image = tape_image_new();

@@ -23,7 +23,7 @@ int tap_image_check_header(uint8_t *version, FILE *stream) {
 }
 
 tap_image_file *tap_image_open(const char *file_name) {
-  if (!file_name) return nullptr;
+  if (!file_name || file_read_refusal(file_name)) return nullptr;
   FILE *stream = zfile_fopen(file_name, "rb");
   if (!stream) return nullptr;
   uint8_t version = 0;

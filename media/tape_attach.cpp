@@ -1,6 +1,7 @@
 // The tape slot: attaching and detaching T64 and TAP images, and keeping the
 // tape traps in the Kernal exactly while no TAP image is attached.
 #include "c64/c64mem.h"
+#include "core/util.h"
 #include "media/datasette.h"
 #include "media/kernal_traps.h"
 #include "media/t64.h"
@@ -67,6 +68,10 @@ int tape_shutdown() {
 
 int tape_attach(const char *file_name) {
   if (!file_name || !*file_name) return -1;
+  if (const char *refusal = file_read_refusal(file_name)) {
+    log_err(tape_log, "Cannot attach tape image `%s': %s.", file_name, refusal);
+    return -1;
+  }
   if (tape_image_file *t64 = tape_image_open(file_name)) {
     detach_attached();
     attached_t64 = t64;

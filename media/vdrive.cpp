@@ -155,7 +155,7 @@ int vdrive_attach_image(virtual_drive *drive, const char *file_name) {
     zfile_close(fd);
     return -2;
   }
-  vdrive_close_all(drive);
+  vdrive_drop_channels(drive);
   if (drive->image_fd >= 0) vdrive_detach_image(drive);
 
   vdrive_bind_image(drive, fd, file_name, d, read_only);
@@ -187,7 +187,7 @@ void vdrive_bind_image(virtual_drive *drive, int fd, const char *file_name, cons
 
 void vdrive_detach_image(virtual_drive *drive) {
   if (drive == nullptr) return;
-  vdrive_close_all(drive);
+  vdrive_drop_channels(drive);
   if (drive->image_fd < 0) return;
   log_info(vdrive_log(), "Detaching disk image %s from unit %i.", drive->image_name, drive->unit);
   if (drive->detach_hook) drive->detach_hook(drive);
@@ -217,7 +217,8 @@ void vdrive_set_geometry(virtual_drive *drive, int drive_type) {
 }
 
 void vdrive_set_error(virtual_drive *drive, int number, int track, int sector) {
-  if (number != 0 && drive->pending_error != 0) return;
+  // The identification is no error: a command's own status replaces it.
+  if (number != 0 && drive->pending_error != 0 && drive->pending_error != DOS_VERSION) return;
   drive->pending_error = number;
   vdrive_channel &c = drive->channels[VDRIVE_COMMAND_CHANNEL];
   const int shown = number == DOS_FILES_SCRATCHED ? vdrive_scratch_count : number;
@@ -235,6 +236,18 @@ void vdrive_close_all(virtual_drive *drive) {
   for (int ch = 0; ch < VDRIVE_CHANNELS; ch++) {
     const int mode = drive->channels[ch].mode;
     if (mode != CHANNEL_FREE && mode != CHANNEL_COMMAND) vdrive_close(drive, static_cast<unsigned>(ch));
+  }
+}
+
+void vdrive_drop_channels(virtual_drive *drive) {
+  for (int ch = 0; ch < VDRIVE_CHANNELS; ch++) {
+    vdrive_channel &c = drive->channels[ch];
+    const bool reading = c.mode == CHANNEL_LISTING || (c.mode == CHANNEL_FILE && c.access == ACCESS_READ);
+    if (reading) {
+      vdrive_fail_channel(&c);
+      vdrive_set_error(drive, DOS_DRIVE_NOT_READY, 0, 0);
+    } else if (c.mode != CHANNEL_FREE && c.mode != CHANNEL_COMMAND && c.mode != CHANNEL_FAILED)
+      vdrive_close(drive, static_cast<unsigned>(ch));
   }
 }
 

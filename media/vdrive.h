@@ -80,6 +80,11 @@ constexpr int CHANNEL_LISTING = 1;
 constexpr int CHANNEL_FILE = 2;
 constexpr int CHANNEL_BUFFER = 3;
 constexpr int CHANNEL_COMMAND = 5;
+// A channel whose data broke off (a broken block chain, a detached or
+// swapped image, a write that ran out of space): the next byte request is
+// answered with a read error and the end of data, later ones with the end of
+// data, further writes are refused, and closing it answers a failure.
+constexpr int CHANNEL_FAILED = 6;
 constexpr int ACCESS_READ = 0;
 constexpr int ACCESS_WRITE = 1;
 constexpr int ACCESS_APPEND = 2;
@@ -89,6 +94,7 @@ constexpr int VDRIVE_OK = 0x00;
 constexpr int VDRIVE_FAILED = 0x02;
 constexpr int VDRIVE_EOF = 0x40;
 constexpr int VDRIVE_NO_NAME = 0x80;
+constexpr int VDRIVE_READ_ERROR = VDRIVE_EOF | VDRIVE_FAILED;  // the data broke off here
 constexpr uint8_t VDRIVE_EOF_BYTE = 199;
 
 struct vdrive_channel {
@@ -168,6 +174,16 @@ void vdrive_set_geometry(virtual_drive *drive, int drive_type);
 void vdrive_set_error(virtual_drive *drive, int number, int track, int sector);
 // Closes every channel that is open for a file, listing or buffer.
 void vdrive_close_all(virtual_drive *drive);
+// Before the image goes away: a file being written is closed onto it, and a
+// file or listing being read becomes CHANNEL_FAILED, so that its reader
+// learns that the data broke off; other channels are closed.
+void vdrive_drop_channels(virtual_drive *drive);
+// Turns an open channel into CHANNEL_FAILED, releasing its buffers.
+void vdrive_fail_channel(vdrive_channel *c);
+// Gives up the file being written on the channel: the blocks it took are
+// freed in the BAM copy, nothing enters the directory, and the channel
+// becomes CHANNEL_FAILED.
+void vdrive_abandon_file(virtual_drive *drive, vdrive_channel *c);
 // The error bytes of the attached image (flags DISK_ERROR_INFO_*).
 int vdrive_error_info_io(virtual_drive *drive, int flags);
 // The block lies in the image's geometry and tracks.

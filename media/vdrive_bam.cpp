@@ -225,10 +225,14 @@ int vdrive_bam_write(virtual_drive *drive) {
 
 int vdrive_blocks_free(const virtual_drive *drive) {
   if (bam_sectors_per_track(drive->drive_type, 1) < 0) return 0;
+  // Only the blocks a file can get: on a 40-track 1541 image tracks 36-40
+  // lie beyond the allocation's reach.
+  const int limit = search_limit(drive);
   int free_blocks = 0;
   for (int t = 1; t <= drive->tracks; t++) {
     if (t == drive->dir_track) continue;
     if (drive->drive_type == DISK_DRIVE_1571 && t == drive->dir_track + D1571_SIDE_TRACKS) continue;
+    if (t > drive->bam_track + limit || t < drive->bam_track - limit) continue;
     const track_entry e = entry_of(drive->drive_type, t);
     if (e.count >= 0) free_blocks += drive->bam[e.count];
   }

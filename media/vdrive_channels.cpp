@@ -44,6 +44,11 @@ void channel_free(vdrive_channel *c) {
   c->mode = CHANNEL_FREE;
 }
 
+// The blocks a write channel took: the file's chain along the links written
+// so far, up to the channel's own block, which need not be written yet (its
+// bytes on the image belong to whatever was there before).
+void free_written_blocks(virtual_drive *drive, const vdrive_channel *c);
+
 int read_block(virtual_drive *drive, uint8_t *buffer, int track, int sector) {
   return disk_image_read_sector(drive->image_fd, drive->drive_type, buffer, track, sector,
                                 drive->plain_image, drive->is_gcr, drive->unit);
@@ -122,10 +127,10 @@ int read_file_byte(virtual_drive *drive, vdrive_channel *c, uint8_t *byte) {
     // A link out of the image, or back to a block of the file, ends it.
     if (!vdrive_valid_block(drive, t, s) || !vdrive_block_first_seen(drive, c->seen, t, s)) {
       vdrive_set_error(drive, DOS_ILLEGAL_TRACK_OR_SECTOR, t, s);
-      b[0] = 0;
-      b[1] = 0;
+      vdrive_fail_channel(c);
+      c->position = 1;  // this answer is the read error
       *byte = VDRIVE_EOF_BYTE;
-      return VDRIVE_EOF;
+      return VDRIVE_READ_ERROR;
     }
     read_block(drive, b, t, s);
     c->position = BLOCK_DATA;
@@ -153,6 +158,7 @@ int write_side_sectors(virtual_drive *drive, vdrive_channel *c) {
   int t = c->track, s = c->sector;
   for (int i = 0; i < sides; i++) {
     if (vdrive_alloc_next_block(drive, drive->bam, &t, &s) < 0) {
+      for (int j = 0; j < i; j++) bam_free_sector(drive->drive_type, drive->bam, side_track[j], side_sector[j]);
       vdrive_set_error(drive, DOS_DISK_FULL, 0, 0);
       return -1;
     }
@@ -196,13 +202,17 @@ int close_written_file(virtual_drive *drive, vdrive_channel *c) {
     vdrive_set_error(drive, DOS_WRITE_PROTECT_ON, 0, 0);
     return VDRIVE_FAILED;
   }
+  // A file that does not reach the directory gives back every block it took.
   if (vdrive_write_block(drive, c, c->position - 1) < 0 ||
       ((c->entry[DIR_TYPE] & DIR_TYPE_MASK) == FILE_TYPE_REL && write_side_sectors(drive, c) < 0)) {
+    free_written_blocks(drive, c);
     channel_free(c);
     return VDRIVE_FAILED;
   }
   vdrive_dir_find_first(drive, nullptr, -1, 0);
   if (vdrive_dir_find_next(drive) == nullptr) {
+    free_written_blocks(drive, c);
+    vdrive_free_chain(drive, c->entry[DIR_SIDE_TRACK], c->entry[DIR_SIDE_SECTOR]);
     channel_free(c);
     vdrive_set_error(drive, DOS_DISK_FULL, 0, 0);
     return VDRIVE_FAILED;
@@ -251,7 +261,30 @@ uint8_t *put_entry_line(uint8_t *line, const uint8_t *e) {
   return out;
 }
 
+void free_written_blocks(virtual_drive *drive, const vdrive_channel *c) {
+  int t = c->entry[DIR_FIRST_TRACK], s = c->entry[DIR_FIRST_SECTOR];
+  uint8_t block[DISK_SECTOR_SIZE];
+  // A block already free ends it, so a chain that links back cannot loop.
+  while (t != 0 && vdrive_valid_block(drive, t, s) && bam_free_sector(drive->drive_type, drive->bam, t, s)) {
+    if ((t == c->track && s == c->sector) || read_block(drive, block, t, s) != 0) return;
+    t = block[0];
+    s = block[1];
+  }
+}
+
 }  // namespace
+
+void vdrive_fail_channel(vdrive_channel *c) {
+  channel_free(c);
+  c->mode = CHANNEL_FAILED;
+  c->position = 0;
+}
+
+void vdrive_abandon_file(virtual_drive *drive, vdrive_channel *c) {
+  if (c->mode != CHANNEL_FILE || c->access == ACCESS_READ) return;
+  free_written_blocks(drive, c);
+  vdrive_fail_channel(c);
+}
 
 int vdrive_parse_name(const char *text, int length, char *name_out, int *name_length, int *access,
                       int *type, int *record_length) {
@@ -382,6 +415,11 @@ int vdrive_read(void *context, uint8_t *byte, unsigned secondary) {
       }
       *byte = VDRIVE_EOF_BYTE;
       return VDRIVE_EOF;
+    case CHANNEL_FAILED:
+      *byte = VDRIVE_EOF_BYTE;
+      if (c->position != 0) return VDRIVE_EOF;
+      c->position = 1;
+      return VDRIVE_READ_ERROR;
     case CHANNEL_COMMAND:
       if (c->position <= c->length) {
         *byte = c->buffer[c->position++];
@@ -411,11 +449,17 @@ int vdrive_write(void *context, uint8_t byte, unsigned secondary) {
     case CHANNEL_FILE:
       if (c->access == ACCESS_READ) return VDRIVE_FAILED;
       if (c->position >= BLOCK_END) {
-        if (vdrive_write_block(drive, c, VDRIVE_MORE_BLOCKS) < 0) return VDRIVE_FAILED;
+        if (vdrive_write_block(drive, c, VDRIVE_MORE_BLOCKS) < 0) {
+          // The disk is full: the file is given up, and its blocks are free again.
+          vdrive_abandon_file(drive, c);
+          return VDRIVE_FAILED;
+        }
         c->position = BLOCK_DATA;
       }
       c->buffer[c->position++] = byte;
       return VDRIVE_OK;
+    case CHANNEL_FAILED:
+      return VDRIVE_FAILED;
     case CHANNEL_BUFFER:
       if (c->position >= DISK_SECTOR_SIZE) return VDRIVE_FAILED;
       c->buffer[c->position++] = byte;
@@ -445,6 +489,9 @@ int vdrive_close(void *context, unsigned secondary) {
     case CHANNEL_BUFFER:
       channel_free(c);
       return VDRIVE_OK;
+    case CHANNEL_FAILED:
+      channel_free(c);
+      return VDRIVE_FAILED;
     case CHANNEL_FILE:
       if (c->access == ACCESS_READ) {
         channel_free(c);

@@ -106,12 +106,17 @@ int user_command(virtual_drive *drive, const command_text &cmd) {
   }
 }
 
-// Reads the open source on channel 0 to its end into channel 1: 0, or -1
-// when a byte could not be written.
+constexpr int COPY_READ_FAILED = -2;
+
+// Reads the open source on channel 0 to its end into channel 1: 0, -1 when
+// a byte could not be written, or COPY_READ_FAILED when the source broke off
+// before its end (its status is set).
 int copy_bytes(virtual_drive *drive) {
   for (;;) {
     uint8_t byte = 0;
-    if (vdrive_read(drive, &byte, COPY_SOURCE) != VDRIVE_OK) return 0;
+    const int status = vdrive_read(drive, &byte, COPY_SOURCE);
+    if (status & VDRIVE_FAILED) return COPY_READ_FAILED;
+    if (status != VDRIVE_OK) return 0;
     if (vdrive_write(drive, byte, COPY_DESTINATION) != VDRIVE_OK) return -1;
   }
 }
@@ -137,10 +142,15 @@ int vdrive_copy_command(virtual_drive *drive, const char *text, int length) {
       vdrive_close(drive, COPY_DESTINATION);
       return DOS_FILE_NOT_FOUND;
     }
-    if (copy_bytes(drive) != 0) {
+    if (const int rc = copy_bytes(drive); rc != 0) {
+      // A source that broke off leaves no copy: its status says where.
+      if (rc == COPY_READ_FAILED) vdrive_abandon_file(drive, &drive->channels[COPY_DESTINATION]);
+      int result = DOS_DISK_FULL;
+      if (rc == COPY_READ_FAILED)
+        result = drive->pending_error != DOS_OK ? drive->pending_error : DOS_ILLEGAL_TRACK_OR_SECTOR;
       vdrive_close(drive, COPY_SOURCE);
       vdrive_close(drive, COPY_DESTINATION);
-      return DOS_DISK_FULL;
+      return result;
     }
     vdrive_close(drive, COPY_SOURCE);
     source = source_end + 1;

@@ -12,7 +12,8 @@
 // mon_registers.cpp: mon_print_registers, mon_assign_register, mon_goto, mon_print_convert,
 //                    mon_bank_command, mon_device_command, mon_sidefx_command,
 //                    mon_radix_command, mon_exit_command, mon_quit_command
-// mon_file.cpp:      mon_load_file, mon_save_file, mon_verify_file, mon_record_start,
+// mon_file.cpp:      mon_load_file, mon_save_file, mon_verify_file, mon_write_host_file,
+//                    mon_record_start,
 //                    mon_record_stop, mon_record_line, mon_request_playback,
 //                    mon_load_labels, mon_playback_requested, mon_play_file,
 //                    mon_dump_snapshot, mon_undump_snapshot, mon_change_dir
@@ -21,6 +22,7 @@
 // mon_disk.cpp:      mon_disk_command, mon_block_command
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <span>
 
 #include "monitor/mon_core.h"
@@ -76,6 +78,14 @@ void mon_load_file(const char *name, mon_addr address, int raw);
 // "save" (raw 0: the start location first) and "bsave" (raw 1).
 void mon_save_file(const char *name, mon_addr start, mon_addr end, int raw);
 void mon_verify_file(const char *name, mon_addr address);
+// Writes a host file whole: beside the old one under a temporary name, then
+// renamed over it (a device is written as it is, core/util.h file_replace), so
+// a failed write leaves the old file. Once the file is open, prints announce,
+// then the name in quotes and "...\n"; write gets the open stream and returns 0
+// or a negative number with errno set. A failure prints "Saving for `%s'
+// failed: %s.\n".
+void mon_write_host_file(const char *name, const char *announce, int (*write)(FILE *out, void *data),
+                         void *data);
 void mon_record_start(const char *name);
 void mon_record_stop();
 // The monitor loop hands every line it runs to this before running it; it is
@@ -83,7 +93,10 @@ void mon_record_stop();
 void mon_record_line(const char *line);
 // "playback": the file is played by the monitor loop after the current line.
 void mon_request_playback(const char *name);
-// "load_labels": the same request (the file's "al" lines name their spaces).
+// "load_labels": the same request for a label file, whose lines are played
+// back only when each is one add_label ("al") command, as save_labels writes
+// them (they name their own spaces); any other line is refused with "Not a
+// label definition, not run: %s\n", and blank lines are passed over.
 void mon_load_labels(int space, const char *name);
 int mon_playback_requested();
 // Plays the requested file back (when there is a request) and drops the request.

@@ -10,7 +10,8 @@
 //                     mon_space_mode_clear
 // mon_space.cpp:      mon_read, mon_write, mon_get_register, mon_set_register,
 //                     mon_evaluate_address_range, mon_number_by_radix, mon_resolve_address
-// mon_loop.cpp:       mon_out, mon_flush, mon_forget_last_line, mon_set_console, mon_enter
+// mon_loop.cpp:       mon_out, mon_flush, mon_forget_last_line, mon_set_console,
+//                     mon_console_at_end, mon_enter
 // mon_watch.cpp:      mon_handle_watch_hits (the recorders: mon_watch.h)
 // mon_checkpoint.cpp: mon_add_checkpoint, mon_delete_checkpoint, mon_switch_checkpoint,
 //                     mon_set_condition, mon_ignore_checkpoint, mon_set_command,
@@ -204,6 +205,9 @@ void mon_flush();
 void mon_forget_last_line();
 // The console streams (nullptr: standard input and output).
 void mon_set_console(FILE *input, FILE *output);
+// 1 when the console's input is at its end (the monitor would close at once
+// on opening), 0 otherwise; never waits for input.
+int mon_console_at_end();
 // Opens the monitor for the caller space at pc and runs command lines until
 // one closes it (end of input closes it as x does).
 void mon_enter(uint32_t pc);

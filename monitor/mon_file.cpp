@@ -7,17 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "c64/c64.h"
 #include "c64/c64rom.h"
 #include "core/util.h"
 #include "monitor/mon_commands.h"
 #include "monitor/mon_core.h"
+#include "monitor/mon_scan.h"
 
 namespace {
 
 constexpr int BASIC_LOAD_LOW = 0x01;  // a load address with this low byte goes to the BASIC start
 constexpr int NO_RANGE = -1;
+constexpr uint32_t SPACE_BYTES = 0x10000;  // the most a load writes
 
 struct recording_state {
   FILE *file;
@@ -27,6 +30,7 @@ recording_state recording = {};
 
 struct playback_state {
   int requested;
+  int labels_only;  // load_labels: add_label lines only
   char *name;
 };
 playback_state playback = {};
@@ -39,6 +43,22 @@ struct file_closer {
   }
 };
 
+// A line that is one add_label command and nothing else (no second command
+// after a ";"): what a label file may hold.
+bool is_label_definition(const char *text) {
+  const std::string line = std::string(text) + "\n";
+  mon_scanner scanner;
+  mon_scan_begin(&scanner, line);
+  if (mon_scan_next(&scanner, false).token != CMD_ADD_LABEL) return false;
+  for (;;) {
+    const int token = mon_scan_next(&scanner, false).token;
+    if (token == TRAIL || token == MON_TOKEN_END) return true;
+    if (token == CMD_SEP) return false;
+  }
+}
+
+bool is_blank_line(const char *text) { return text[std::strspn(text, " \t\r")] == '\0'; }
+
 void end_recording() {
   if (recording.file) std::fclose(recording.file);
   recording.file = nullptr;
@@ -46,6 +66,45 @@ void end_recording() {
 }
 
 }  // namespace
+
+namespace {
+
+struct host_file_job {
+  const char *name;      // as the user gave it
+  const char *announce;  // printed before the name once the file is open
+  int (*write)(FILE *out, void *data);
+  void *data;
+  int error;  // errno of the failure
+};
+
+int write_host_file(const char *file_name, void *data) {
+  host_file_job &job = *static_cast<host_file_job *>(data);
+  FILE *out = std::fopen(file_name, "wb");
+  if (!out) {
+    job.error = errno;
+    return -1;
+  }
+  mon_out("%s`%s'...\n", job.announce, job.name);
+  int rc = job.write(out, job.data);
+  if (rc < 0) job.error = errno;
+  // Buffered bytes reach the file only here: a failure then is a failed save too.
+  if (std::fclose(out) != 0 && rc == 0) {
+    job.error = errno;
+    rc = -1;
+  }
+  errno = job.error;
+  return rc;
+}
+
+}  // namespace
+
+void mon_write_host_file(const char *name, const char *announce, int (*write)(FILE *out, void *data),
+                         void *data) {
+  host_file_job job = {.name = name, .announce = announce, .write = write, .data = data, .error = 0};
+  if (file_replace(name, write_host_file, &job) == 0) return;
+  const int error = job.error ? job.error : errno;
+  mon_out("Saving for `%s' failed: %s.\n", name, std::strerror(error));
+}
 
 void mon_load_file(const char *name, mon_addr address, int raw) {
   file_closer in{std::fopen(name, "rb")};
@@ -81,10 +140,17 @@ void mon_load_file(const char *name, mon_addr address, int raw) {
   }
   mon_out("Loading %s", name);
   mon_out(" from %04X\n", target);
+  // The space holds 64 KB: a longer file (a device such as /dev/zero never
+  // ends) would only write over what it loaded.
   uint32_t written = 0;
-  for (int c; (c = std::fgetc(in.f)) != EOF; written++)
+  int c = EOF;
+  while (written < SPACE_BYTES && (c = std::fgetc(in.f)) != EOF) {
     mon_write(space, static_cast<uint16_t>(target + written), static_cast<uint8_t>(c));
+    written++;
+  }
+  const bool cut = written == SPACE_BYTES && std::fgetc(in.f) != EOF;
   mon_out("%x bytes\n", written);
+  if (cut) mon_out("File cut at 64 KB.\n");
   // The BASIC pointers are the computer's: a load into a drive leaves them.
   if (!raw && space == MON_SPACE_COMPUTER)
     c64mem_write_basic_bounds(target, static_cast<uint16_t>(target + written));
@@ -102,20 +168,20 @@ void mon_save_file(const char *name, mon_addr start, mon_addr end, int raw) {
     mon_out("Start address must be below end address.\n");
     return;
   }
-  FILE *out = std::fopen(name, "wb");
-  if (!out) {
-    mon_out("Saving for `%s' failed: %s.\n", name, std::strerror(errno));
-    return;
-  }
-  mon_out("Saving file `%s'...\n", name);
-  const int space = mon_addr_space(start);
-  bool failed = false;
-  if (!raw) failed = std::fputc(first & 0xff, out) == EOF || std::fputc(first >> 8, out) == EOF;
-  for (uint32_t loc = first; loc <= last && !failed; loc++)
-    failed = std::fputc(mon_read(space, static_cast<uint16_t>(loc)), out) == EOF;
-  // Buffered bytes reach the file only here: a failure then is a failed save too.
-  if (std::fclose(out) != 0 && !failed) failed = true;
-  if (failed) mon_out("Saving for `%s' failed: %s.\n", name, std::strerror(errno));
+  struct save_job {
+    int space;
+    uint16_t first;
+    uint16_t last;
+    int raw;
+  } job = {.space = mon_addr_space(start), .first = first, .last = last, .raw = raw};
+  mon_write_host_file(name, "Saving file ", [](FILE *out, void *data) {
+    const save_job &j = *static_cast<const save_job *>(data);
+    bool failed = false;
+    if (!j.raw) failed = std::fputc(j.first & 0xff, out) == EOF || std::fputc(j.first >> 8, out) == EOF;
+    for (uint32_t loc = j.first; loc <= j.last && !failed; loc++)
+      failed = std::fputc(mon_read(j.space, static_cast<uint16_t>(loc)), out) == EOF;
+    return failed ? -1 : 0;
+  }, &job);
 }
 
 void mon_verify_file(const char *name, mon_addr address) {
@@ -157,10 +223,14 @@ void mon_record_line(const char *line) {
 
 void mon_request_playback(const char *name) {
   playback.requested = 1;
+  playback.labels_only = 0;
   str_assign(&playback.name, name);
 }
 
-void mon_load_labels(int, const char *name) { mon_request_playback(name); }
+void mon_load_labels(int, const char *name) {
+  mon_request_playback(name);
+  playback.labels_only = 1;
+}
 
 int mon_playback_requested() { return playback.requested; }
 
@@ -169,6 +239,7 @@ void mon_play_file() {
   // Lines of the file may ask for another playback: that request is dropped at the end.
   char *name = playback.name;
   playback.name = nullptr;
+  const bool labels_only = playback.labels_only != 0;
   file_closer in{name ? std::fopen(name, "rb") : nullptr};
   if (!in.f) {
     mon_out("Playback for `%s' failed: %s.\n", name ? name : "", std::strerror(errno));
@@ -178,15 +249,25 @@ void mon_play_file() {
     // Whole lines, the last one kept when it has no line end.
     while (line_read_whole(&line, in.f, &newline) >= 0) {
       if (std::strcmp(line.text, "stop") == 0) break;
+      if (labels_only && !is_label_definition(line.text)) {
+        if (!is_blank_line(line.text)) mon_out("Not a label definition, not run: %s\n", line.text);
+        continue;
+      }
       mon_execute_line(line.text);
     }
   }
   std::free(name);
   playback.requested = 0;
+  playback.labels_only = 0;
   str_assign(&playback.name, nullptr);
 }
 
-void mon_dump_snapshot(const char *name) { c64_snapshot_save(name, 0, 0); }
+void mon_dump_snapshot(const char *name) {
+  errno = 0;
+  if (c64_snapshot_save(name, 0, 0) == 0) return;
+  if (errno != 0) mon_out("Saving snapshot `%s' failed: %s.\n", name, std::strerror(errno));
+  else mon_out("Saving snapshot `%s' failed.\n", name);
+}
 
 void mon_undump_snapshot(const char *name) { c64_snapshot_load(name); }
 

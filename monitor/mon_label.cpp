@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/util.h"
 #include "monitor/mon_commands.h"
@@ -23,6 +25,11 @@ struct label_entry {
 struct label_table {
   label_entry *names;
   label_entry *buckets[LABEL_BUCKETS];
+  // The newest name-list entry of each name, keyed by that entry's own text,
+  // and the newest bucket entry of each location: adding a long label file
+  // looks each name and place up once, not along the lists.
+  std::unordered_map<std::string_view, label_entry *> newest;
+  std::unordered_map<uint16_t, label_entry *> newest_at;
 };
 
 label_table tables[MON_SPACE_DISK9 + 1];
@@ -69,21 +76,36 @@ void mon_add_label(mon_addr address, const char *name) {
     mon_out("Changing address of label %s from $%04x to $%04x\n", name, old_location, location);
   char *text = mem_strdup(name);
   t->names = new_entry(location, text, t->names);
+  t->newest.erase(name);
+  t->newest.emplace(std::string_view(text), t->names);
   label_entry **bucket = bucket_of(t, location);
   *bucket = new_entry(location, text, *bucket);
+  t->newest_at[location] = *bucket;
 }
 
 void mon_remove_label(int space, const char *name) {
   label_table *t = table_of(space);
   if (!t || !name) return;
-  label_entry *named = t->names;
-  while (named && std::strcmp(named->name, name) != 0) named = named->next;
-  if (!named) return;
+  const auto found = t->newest.find(name);
+  if (found == t->newest.end()) return;
+  label_entry *named = found->second;
+  t->newest.erase(found);
+  // An older label of the same name becomes the newest one.
+  label_entry *older = named->next;
+  while (older && std::strcmp(older->name, name) != 0) older = older->next;
+  if (older) t->newest.emplace(std::string_view(older->name), older);
   unlink_entry(&t->names, named);
   // The label's own entry in its bucket is the one sharing its name text.
   label_entry **bucket = bucket_of(t, named->location);
   for (label_entry *e = *bucket; e; e = e->next) {
     if (e->name == named->name) {
+      const auto at = t->newest_at.find(e->location);
+      if (at != t->newest_at.end() && at->second == e) {
+        label_entry *older_here = e->next;
+        while (older_here && older_here->location != e->location) older_here = older_here->next;
+        if (older_here) at->second = older_here;
+        else t->newest_at.erase(at);
+      }
       unlink_entry(bucket, e);
       std::free(e);
       break;
@@ -103,38 +125,38 @@ void mon_save_labels(int space, const char *file_name) {
   space = resolve_space(space);
   label_table *t = table_of(space);
   if (!t) return;
-  FILE *f = std::fopen(file_name, "wb");
-  if (!f) {
-    mon_out("Saving for `%s' failed: %s.\n", file_name, std::strerror(errno));
-    return;
-  }
-  mon_out("Saving symbol table to `%s'...\n", file_name);
-  bool failed = false;
-  for (const label_entry *e = t->names; e && !failed; e = e->next)
-    failed = std::fprintf(f, "al %s:%04x %s\n", mon_space_prompt_names[space], e->location, e->name) < 0;
-  if (std::fclose(f) != 0) failed = true;
-  if (failed) mon_out("Saving for `%s' failed: %s.\n", file_name, std::strerror(errno));
+  struct save_job {
+    const label_table *table;
+    int space;
+  } job = {.table = t, .space = space};
+  mon_write_host_file(file_name, "Saving symbol table to ", [](FILE *out, void *data) {
+    const save_job &j = *static_cast<const save_job *>(data);
+    for (const label_entry *e = j.table->names; e; e = e->next)
+      if (std::fprintf(out, "al %s:%04x %s\n", mon_space_prompt_names[j.space], e->location, e->name) < 0)
+        return -1;
+    return 0;
+  }, &job);
 }
 
 const char *mon_label_for_address(int space, uint16_t location) {
   label_table *t = table_of(space);
   if (!t) return nullptr;
-  for (const label_entry *e = *bucket_of(t, location); e; e = e->next)
-    if (e->location == location) return e->name;
-  return nullptr;
+  const auto found = t->newest_at.find(location);
+  return found == t->newest_at.end() ? nullptr : found->second->name;
 }
 
 int mon_address_for_label(int space, const char *name) {
   label_table *t = table_of(space);
   if (!t || !name) return -1;
-  for (const label_entry *e = t->names; e; e = e->next)
-    if (std::strcmp(e->name, name) == 0) return e->location;
-  return -1;
+  const auto found = t->newest.find(name);
+  return found == t->newest.end() ? -1 : found->second->location;
 }
 
 void mon_clear_labels(int space) {
   label_table *t = table_of(space);
   if (!t) return;
+  t->newest.clear();
+  t->newest_at.clear();
   for (label_entry *&bucket : t->buckets) {
     while (bucket) {
       label_entry *next = bucket->next;

@@ -1,5 +1,7 @@
 // The monitor's console and loop: the one print function, opening the monitor,
 // the prompt, reading and running command lines until one closes it.
+#include <poll.h>
+
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
@@ -101,6 +103,21 @@ void mon_forget_last_line() { have_last_line = 0; }
 void mon_set_console(FILE *input, FILE *output) {
   console_in = input;
   console_out = output;
+}
+
+// Without waiting: a terminal with nothing typed yet is not at its end,
+// /dev/null or a pipe whose writer is gone is. A byte read to find out is put back.
+int mon_console_at_end() {
+  FILE *in = in_stream();
+  if (std::feof(in)) return 1;
+  pollfd p = {.fd = fileno(in), .events = POLLIN, .revents = 0};
+  if (poll(&p, 1, 0) < 0) return 0;
+  if (p.revents & POLLNVAL) return 1;
+  if (!(p.revents & (POLLIN | POLLHUP))) return 0;
+  const int c = std::fgetc(in);
+  if (c == EOF) return 1;
+  std::ungetc(c, in);
+  return 0;
 }
 
 void mon_enter(uint32_t pc) {

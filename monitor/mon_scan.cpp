@@ -309,7 +309,9 @@ mon_scan_token mon_scan_next(mon_scanner *scanner, bool assembly_mode) {
             return give(inner + 2, 1, inner, FILENAME, 0);
           }
         }
-        match m = character_rule(rest);
+        // The memory space that load_labels and save_labels take before the name.
+        match m = memspace_rule(rest);
+        consider(&m, character_rule(rest));
         return give(m.length, 0, m.length, m.token, m.value);
       }
       case mon_scan_state::rest_of_line: {

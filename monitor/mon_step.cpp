@@ -10,16 +10,17 @@ constexpr uint8_t OPCODE_JSR = 0x20;
 constexpr uint8_t OPCODE_RTS = 0x60;
 constexpr uint8_t OPCODE_RTI = 0x40;
 
-// "next" at a JSR counts that JSR itself. When the loop's step check follows
-// in the same pass (the monitor was opened by a breakpoint, or by a trap while
-// the loop had the monitor bit), its tick must not count it again: that tick
-// comes at the same pc and the same clock, which every instruction advances.
-struct counted_jsr {
+// A step or next starts at an instruction that is not run yet. When the loop's
+// step check follows in the same pass (the monitor was opened by a breakpoint,
+// or by a trap while the loop had the monitor bit), its tick comes at that
+// same pc and the same clock, which every instruction advances: that tick is
+// not counted. "next" at a JSR counts that JSR at once: it starts at depth 1.
+struct start_instruction {
   int armed;
   uint32_t pc;
   uint32_t clock;
 };
-counted_jsr counted = {};
+start_instruction started = {};
 
 uint32_t caller_clock() {
   const monitor_cpu_link *link = mon_space_link(mon_state.caller_space);
@@ -29,6 +30,15 @@ uint32_t caller_clock() {
 uint8_t opcode_at_pc() {
   const int space = mon_state.caller_space;
   return mon_read(space, static_cast<uint32_t>(mon_get_register(space, MON_REG_PC)));
+}
+
+// Arms the skip of a same-pass tick at the instruction the stepping starts at.
+void note_start() {
+  const int space = mon_state.caller_space;
+  started = start_instruction{.armed = 1,
+                              .pc = static_cast<uint32_t>(mon_get_register(space, MON_REG_PC)) &
+                                    MON_LOCATION_MASK,
+                              .clock = caller_clock()};
 }
 
 void start_stepping() {
@@ -44,7 +54,7 @@ void mon_step(int count) {
   mon_state.step_count = count;
   mon_state.call_depth = 0;
   mon_state.next_flag = 0;
-  counted.armed = 0;
+  note_start();
   start_stepping();
 }
 
@@ -55,24 +65,23 @@ void mon_next(int count) {
   const bool at_jsr = opcode_at_pc() == OPCODE_JSR;
   mon_state.call_depth = at_jsr ? 1 : 0;
   mon_state.next_flag = 1;
-  const int space = mon_state.caller_space;
-  counted = counted_jsr{.armed = at_jsr ? 1 : 0,
-                        .pc = static_cast<uint32_t>(mon_get_register(space, MON_REG_PC)),
-                        .clock = caller_clock()};
+  note_start();
   start_stepping();
 }
 
 void mon_return() {
   mon_state.step_count = 1;
   mon_state.call_depth = 1;
-  counted.armed = 0;
+  // The same-pass tick counts the instruction return starts at: an RTS there
+  // brings the depth to 0 (it never counts a step at depth 1).
+  started.armed = 0;
   start_stepping();
 }
 
 void mon_step_tick(uint32_t pc) {
-  if (counted.armed) {
-    counted.armed = 0;
-    if ((pc & MON_LOCATION_MASK) == counted.pc && caller_clock() == counted.clock) return;
+  if (started.armed) {
+    started.armed = 0;
+    if ((pc & MON_LOCATION_MASK) == started.pc && caller_clock() == started.clock) return;
   }
   if (mon_state.step_count == 0) return;
   if (mon_state.call_depth == 0) mon_state.step_count--;

@@ -32,7 +32,7 @@ const host_driver *host_select() {
   }
   const host_driver *driver = driver_named(wanted);
   if (driver) return driver;
-  log_err(LOG_MAIN, "Unknown host driver `%s' (TREL_HOST).", wanted);
+  log_user_error(LOG_MAIN, "Unknown host driver `%s' (TREL_HOST).", wanted);
   return nullptr;
 }
 
@@ -42,6 +42,10 @@ int host_start() {
   if (driver->start() < 0) return -1;
   current = driver;
   return 0;
+}
+
+void host_machine_ready() {
+  if (current && current->machine_ready) current->machine_ready();
 }
 
 const host_driver *host_current() { return current; }

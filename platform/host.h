@@ -2,7 +2,8 @@
 // record of operations. "headless" has no window and no sound and runs on
 // virtual time; "allegro" shows the emulation window and runs in real time.
 //
-// host.cpp:          host_drivers, host_select, host_start, host_current, host_use
+// host.cpp:          host_drivers, host_select, host_start, host_machine_ready, host_current,
+//                    host_use
 // host_headless.cpp: host_headless_driver, host_headless_seconds
 // host_allegro.cpp:  host_allegro_driver
 #pragma once
@@ -25,6 +26,10 @@ struct host_driver {
   double (*time_of_day)();
   // One pass of the pacer's wait for the next tick.
   void (*wait)();
+  // The machine is set up, so the text screen has its font from the
+  // character ROM: a host with a window shows the user's errors there from
+  // now on (log_set_error_box). nullptr: the host shows no error box.
+  void (*machine_ready)();
 };
 
 // Every driver of this build, ended by nullptr.
@@ -33,10 +38,12 @@ extern const host_driver host_headless_driver;
 extern const host_driver host_allegro_driver;
 
 // Chooses the driver: TREL_HOST names it; without it, "headless" when DISPLAY
-// is unset and "allegro" otherwise. nullptr, logged, for an unknown name.
+// is unset and "allegro" otherwise. nullptr, said to the user, for an unknown name.
 const host_driver *host_select();
-// Selects and starts the driver; 0, or -1.
+// Selects and starts the driver; 0, or -1 (said to the user).
 int host_start();
+// Tells the running driver that the machine is set up (its machine_ready).
+void host_machine_ready();
 // The running driver, or nullptr before host_start.
 const host_driver *host_current();
 // Makes driver the running one without starting it (tests); nullptr for none.

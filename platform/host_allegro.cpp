@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "platform/input_allegro.h"
 #include "platform/video.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -41,10 +42,19 @@ void allegro_sound_start() {
   std::atexit(blaster_card_remove);
 }
 
+// The window's error box goes before the window does: exit hooks run in
+// reverse order, and the video's was registered by vga_start.
+void forget_error_box() { log_set_error_box(nullptr); }
+
 int allegro_start() {
-  if (vga_start() < 0) return -1;
+  if (vga_start() < 0) {
+    const char *display = std::getenv("DISPLAY");
+    log_user_error(LOG_MAIN, "Cannot open the window on display `%s' (DISPLAY).", display ? display : "");
+    return -1;
+  }
+  std::atexit(forget_error_box);
   if (install_timer() != 0) {
-    log_err(LOG_MAIN, "Cannot install the timer: %s", allegro_error);
+    log_user_error(LOG_MAIN, "Cannot install the timer: %s", allegro_error);
     return -1;
   }
   allegro_sound_start();
@@ -57,6 +67,9 @@ int allegro_start() {
   if (script && *script) headless_script_load(script);
   return 0;
 }
+
+// From now on the user's errors are shown in the window as well.
+void allegro_machine_ready() { log_set_error_box(ui_show_error_box); }
 
 void allegro_end_frame(uint64_t frame) {
   input_allegro_frame();
@@ -99,4 +112,5 @@ const host_driver host_allegro_driver = {
     .timer_remove = allegro_timer_remove,
     .time_of_day = allegro_time_of_day,
     .wait = allegro_wait,
+    .machine_ready = allegro_machine_ready,
 };

@@ -56,6 +56,7 @@ const host_driver host_headless_driver = {
     .timer_remove = headless_timer_remove,
     .time_of_day = headless_time_of_day,
     .wait = headless_wait,
+    .machine_ready = nullptr,  // no window: the user's errors never wait for a key
 };
 
 double host_headless_seconds() { return static_cast<double>(virtual_pit_ticks) / PACER_PIT_HZ; }

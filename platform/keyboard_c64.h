@@ -7,8 +7,8 @@
 // keyboard_handler.cpp:  set1_decode, keyboard_install, keyboard_reinstall, keyboard_irq,
 //                        keyboard_reset_state, keyboard_modifiers, keyboard_current_keymap,
 //                        keyboard_register_settings, keyboard_register_options
-// keyboard_commands.cpp: keyboard_queue_command, keyboard_run_commands, keyboard_command_count,
-//                        keyboard_command_at, keyboard_clear_commands,
+// keyboard_commands.cpp: keyboard_queue_command, keyboard_take_command, keyboard_run_commands,
+//                        keyboard_command_count, keyboard_command_at, keyboard_clear_commands,
 //                        keyboard_set_special_key_callback
 // keyboard_names.cpp:    keyboard_key_name, keyboard_hotkey_char
 // keyboard_typing.cpp:   keyboard_typing_check, keyboard_typing_queue, keyboard_typing_frame,
@@ -74,7 +74,8 @@ int keyboard_register_options();
 // Takes one set-1 scancode byte as the keyboard controller sends it: a make
 // code presses its key, the same code with bit 7 set releases it. Hot keys
 // queue commands; the joystick emulation is offered every key first; while
-// Alt is held keys reach neither the joysticks nor the matrix.
+// Alt is held presses reach neither the joysticks nor the matrix, releases
+// reach both all the same.
 void keyboard_irq(uint8_t byte);
 // Forgets prefixes and held modifiers.
 void keyboard_reset_state();
@@ -101,13 +102,23 @@ constexpr int KEYBOARD_QUEUE_SIZE = 256;
 struct keyboard_queued {
   int32_t command, argument;
 };
-// Appends a command; dropped without a message when the queue is full.
-void keyboard_queue_command(int32_t command, int32_t argument);
-// Runs the queued commands in order (commands queued meanwhile too) and
-// empties the queue; once per frame on the emulation thread.
+// The queue is a ring with one producer (the thread that feeds the keyboard
+// handler) and one consumer (the emulation thread's frame); each command is
+// run once, in the order queued.
+// Producer side: appends a command; 0, or -1 when the queue is full (the
+// command is dropped without a message).
+int keyboard_queue_command(int32_t command, int32_t argument);
+// Consumer side: takes the oldest command into *out and frees its slot; 1, or
+// 0 when the queue is empty.
+int keyboard_take_command(keyboard_queued *out);
+// Consumer side: runs the queued commands in order (commands queued meanwhile
+// too) until the queue is empty; once per frame on the emulation thread.
 void keyboard_run_commands();
+// How many commands are waiting, and the waiting command at an index (0 the
+// oldest; {-1, 0} outside 0 to count - 1).
 int keyboard_command_count();
 keyboard_queued keyboard_command_at(int index);
+// Consumer side: drops every command waiting.
 void keyboard_clear_commands();
 // The freeze hot key's action (nullptr: none).
 void keyboard_set_special_key_callback(void (*callback)());

@@ -1,8 +1,11 @@
 // The hot keys' command queue: the keyboard handler appends, the frame's
-// keyboard duty runs and empties it. One producer, one consumer; an entry is
-// written before the count that publishes it, and the emptying takes the
-// count back to 0 only when no entry was appended after the last one run.
+// keyboard duty runs and empties it. A ring with one producer and one
+// consumer: the producer writes an entry before it publishes the new head
+// (release), the consumer reads the head (acquire), copies the entry out
+// and only then frees the slot by publishing the new tail (release). The
+// indices run freely and wrap as unsigned numbers; head - tail is the count.
 #include <atomic>
+#include <cstdint>
 
 #include "c64/c64.h"
 #include "c64/maincpu.h"
@@ -10,20 +13,33 @@
 #include "core/resources.h"
 #include "media/fliplist.h"
 #include "platform/keyboard_c64.h"
+#include "platform/pacer.h"
 #include "ui/ui.h"
 
 namespace {
 
+static_assert((KEYBOARD_QUEUE_SIZE & (KEYBOARD_QUEUE_SIZE - 1)) == 0,
+              "the free-running indices wrap onto the slots only for a power of two");
+
 keyboard_queued queue[KEYBOARD_QUEUE_SIZE];
-std::atomic<int> queue_count{0};
+std::atomic<uint32_t> queue_head{0};  // written by the producer only
+std::atomic<uint32_t> queue_tail{0};  // written by the consumer only
 void (*special_key_callback)() = nullptr;
 
 // The menu opens at the next instruction boundary, through the CPU's trap.
 void run_menu(int32_t hotkey) { ui_request_menu(hotkey); }
 
-void run_reset(int32_t) { maincpu_int_lines.pending |= PENDING_RESET; }
+// The time until the machine runs again is no emulated time: the speed
+// measurement starts afresh, as after the menu's resets.
+void run_reset(int32_t) {
+  pacer_hold_measurement();
+  maincpu_int_lines.pending |= PENDING_RESET;
+}
 
-void run_hard_reset(int32_t) { c64_cold_start(); }
+void run_hard_reset(int32_t) {
+  pacer_hold_measurement();
+  c64_cold_start();
+}
 
 void run_restore_press(int32_t) { c64_set_restore_nmi(1); }
 
@@ -83,29 +99,40 @@ void run_one(const keyboard_queued &q) {
 
 }  // namespace
 
-void keyboard_queue_command(int32_t command, int32_t argument) {
-  const int n = queue_count.load(std::memory_order_relaxed);
-  if (n >= KEYBOARD_QUEUE_SIZE) return;
-  queue[n] = {command, argument};
-  queue_count.store(n + 1, std::memory_order_release);
+int keyboard_queue_command(int32_t command, int32_t argument) {
+  const uint32_t head = queue_head.load(std::memory_order_relaxed);
+  if (head - queue_tail.load(std::memory_order_acquire) >= KEYBOARD_QUEUE_SIZE) return -1;
+  queue[head % KEYBOARD_QUEUE_SIZE] = {command, argument};
+  queue_head.store(head + 1, std::memory_order_release);
+  return 0;
+}
+
+int keyboard_take_command(keyboard_queued *out) {
+  const uint32_t tail = queue_tail.load(std::memory_order_relaxed);
+  if (tail == queue_head.load(std::memory_order_acquire)) return 0;
+  *out = queue[tail % KEYBOARD_QUEUE_SIZE];
+  queue_tail.store(tail + 1, std::memory_order_release);
+  return 1;
 }
 
 void keyboard_run_commands() {
-  int i = 0;
-  for (;;) {
-    while (i < queue_count.load(std::memory_order_acquire)) run_one(queue[i++]);
-    int expected = i;
-    if (queue_count.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) return;
-  }
+  keyboard_queued q{};
+  while (keyboard_take_command(&q)) run_one(q);
 }
 
-int keyboard_command_count() { return queue_count.load(std::memory_order_acquire); }
+int keyboard_command_count() {
+  const uint32_t tail = queue_tail.load(std::memory_order_acquire);
+  return static_cast<int>(queue_head.load(std::memory_order_acquire) - tail);
+}
 
 keyboard_queued keyboard_command_at(int index) {
   if (index < 0 || index >= keyboard_command_count()) return {-1, 0};
-  return queue[index];
+  const uint32_t slot = queue_tail.load(std::memory_order_acquire) + static_cast<uint32_t>(index);
+  return queue[slot % KEYBOARD_QUEUE_SIZE];
 }
 
-void keyboard_clear_commands() { queue_count.store(0, std::memory_order_release); }
+void keyboard_clear_commands() {
+  queue_tail.store(queue_head.load(std::memory_order_acquire), std::memory_order_release);
+}
 
 void keyboard_set_special_key_callback(void (*callback)()) { special_key_callback = callback; }

@@ -110,8 +110,10 @@ void key_event(int code, bool down) {
     keyboard_queue_command(KBD_CMD_WARP, 0);
     return;
   }
-  if (modifiers & ALT_BITS) {
-    if (down) alt_press(code);
+  // Alt keeps presses from the C64; a release always goes on, so that a key
+  // held before Alt and let go under it does not stay down.
+  if (down && (modifiers & ALT_BITS)) {
+    alt_press(code);
     return;
   }
   if (!joy_numpad_key(code, down)) matrix_key(code, down);

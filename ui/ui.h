@@ -5,7 +5,8 @@
 // ui_settings.cpp: ui_register_settings, ui_register_options, ui_use_leds
 // ui_setup.cpp:    ui_setup, ui_finish_setup, ui_exit_banner
 // ui_menu.cpp:     ui_request_menu, ui_open_menu, ui_main_menu, ui_menu_title, ui_menu_refresh
-// ui_boxes.cpp:    ui_error_box, ui_jam_dialog, ui_ask_extend_image
+// ui_boxes.cpp:    ui_error_box, ui_show_error_box, ui_jam_dialog, ui_monitor_input_closed,
+//                  ui_ask_extend_image
 // ui_leds.cpp:     ui_enable_drive_leds, ui_show_drive_track, ui_set_drive_led,
 //                  ui_set_warp_led, ui_send_leds, ui_led_byte
 #pragma once
@@ -54,6 +55,14 @@ void ui_error_box(const char *format, ...) TREL_PRINTF(1, 2);
 // refilled (P), UI_JAM_MONITOR (M); any other value meets the JAM again. With
 // no key to come it answers UI_JAM_POWER_UP.
 int ui_jam_dialog(const char *message);
+// The same box for a text that was logged already (the window's error box
+// of log_user_error).
+void ui_show_error_box(const char *text);
+// The monitor reads its commands from its console, the standard input. When
+// that is at its end (TREL was started from a desktop) the monitor would close at once:
+// a message box on the text screen says so instead, and the result is 1.
+// 0 when the monitor can be opened.
+int ui_monitor_input_closed();
 // "Extend disk image in drive 8 to 40 tracks?  (Y/N)": 1 yes, 0 no.
 int ui_ask_extend_image();
 

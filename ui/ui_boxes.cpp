@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "monitor/mon_core.h"
 #include "platform/video.h"
 #include "ui/popup.h"
 #include "ui/tui.h"
@@ -21,6 +22,7 @@ constexpr int BOX_CHARSET = 2;
 constexpr int MESSAGE_MARGIN = 10;
 constexpr int JAM_EXTRA_WIDTH = 6, JAM_HEIGHT = 7, JAM_TEXT_ROW = 2, JAM_CHOICE_ROW = 4;
 constexpr const char *JAM_CHOICES = "R: Reset  P: Power-up reset  M: Monitor";
+constexpr const char *MONITOR_INPUT_CLOSED = "The monitor reads the terminal TREL started from: its input is closed.";
 
 struct jam_answer {
   int key, answer;
@@ -62,6 +64,8 @@ int jam_box(const std::string &text) {
         answer = a.answer;
         chosen = true;
       }
+    // The dialog stays for another answer when the monitor cannot be used.
+    if (chosen && answer == UI_JAM_MONITOR && ui_monitor_input_closed()) chosen = false;
   }
   tui_restore_area(saved, x, y);
   tui_free_area(saved);
@@ -76,8 +80,12 @@ void ui_error_box(const char *format, ...) {
   const std::string text = tui_vformat(MESSAGE_BUFFER, format, args);
   va_end(args);
   log_err(LOG_MAIN, "%s", text.c_str());
+  ui_show_error_box(text.c_str());
+}
+
+void ui_show_error_box(const char *text) {
   enter_text_screen();
-  tui_error("%s", text.c_str());
+  tui_error("%s", text);
   leave_text_screen();
 }
 
@@ -88,6 +96,13 @@ int ui_jam_dialog(const char *message) {
   const int answer = jam_box(text);
   leave_text_screen();
   return answer;
+}
+
+int ui_monitor_input_closed() {
+  if (!mon_console_at_end()) return 0;
+  log_warn(LOG_MAIN, "%s", MONITOR_INPUT_CLOSED);
+  tui_message("%s", MONITOR_INPUT_CLOSED);
+  return 1;
 }
 
 int ui_ask_extend_image() {

@@ -5,7 +5,6 @@
 #include "ui/ui.h"
 #include "ui/uiactions.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,7 +51,9 @@ int cart_attach_path(int type, const char *path) { return cart_insert(type, path
 
 constexpr attach_kind disk_kind = {
     .title = "Attach a disk image",
-    .patterns = "*.d64;*.d71;*.d81;*.g64;*.g41;*.k4m;*.d6z;*.d7z;*.d8z;*.g6z;*.g4z;*.k4z",
+    // What attach takes: the images, packed ones (gzip, bzip2), lynx archives and zipcode sets.
+    .patterns = "*.d64;*.d71;*.d81;*.g64;*.g41;*.k4m;*.d6z;*.d7z;*.d8z;*.g6z;*.g4z;*.k4z;*.gz;*.z;*.bz2;"
+                "*.lnx;[1-4]!*",
     .listing = dirlist_read_disk_image,
     .current = disk_current,
     .autostart = autostart_from_disk,
@@ -107,7 +108,7 @@ void choose_and_attach(const attach_kind &kind, int parameter, int *behaviour) {
 
 }  // namespace
 
-bool ui_same_path(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
+bool ui_same_path(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
 const char *ui_attach_disk_item(int activated, int unit, int *, int *behaviour) {
   if (activated) choose_and_attach(disk_kind, unit, behaviour);

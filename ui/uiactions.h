@@ -36,7 +36,8 @@ const char *ui_fliplist_item(int activated, int operation, int *is_default, int 
 // Parameter: the datasette button.
 const char *ui_datasette_item(int activated, int button, int *is_default, int *behaviour);
 const char *ui_change_dir_item(int activated, int parameter, int *is_default, int *behaviour);
-// Two paths name the same file when they are equal without regard to case.
+// Two paths name the same file when they are equal byte for byte: this host
+// tells names apart by their case.
 bool ui_same_path(const char *a, const char *b);
 
 // Parameter: unit 8 to 11; value: FSDevice<unit>Dir.

@@ -21,9 +21,9 @@
 #include "monitor/mon_core.h"
 #include "platform/dos_paths.h"
 #include "platform/keyboard_c64.h"
-#include "ui/ui.h"
 #include "ui/popup.h"
 #include "ui/tui.h"
+#include "ui/ui.h"
 #include "ui/uiactions.h"
 #include "ui/uiinfo.h"
 
@@ -141,7 +141,12 @@ const char *ui_config_item(int activated, int command, int *, int *) {
 }
 
 // The menu runs inside the main CPU's trap: the registers are exported.
-const char *ui_monitor_item(int activated, int, int *, int *) {
+// With the standard input at its end the menus stay, after a word about it.
+const char *ui_monitor_item(int activated, int, int *, int *behaviour) {
+  if (activated && ui_monitor_input_closed()) {
+    *behaviour = POPUP_STAY;
+    return nullptr;
+  }
   if (activated) {
     mon_set_caller_space(MON_SPACE_COMPUTER);
     mon_enter(maincpu_registers.pc & 0xFFFF);

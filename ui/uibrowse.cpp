@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/util.h"
 #include "media/listing.h"
 #include "ui/popup.h"
 #include "ui/tui.h"
@@ -198,6 +199,11 @@ void browse_draw_entry(int column, int row, int width, int line, const dir_entry
 }
 
 char *browse_image_contents(const char *file_path, browse_listing_function listing_function) {
+  // A FIFO would hold the listing up until something writes into it.
+  if (const char *refusal = file_read_refusal(file_path)) {
+    tui_error("Cannot preview: %s", refusal);
+    return nullptr;
+  }
   dir_listing *listing = listing_function ? listing_function(file_path) : nullptr;
   if (!listing) {
     tui_error("Invalid image");

@@ -29,8 +29,9 @@ extern const std::array<uint8_t, 256> browse_petscii_lower;
 // Shows the directory of the image at file_path, read with listing, and lets
 // the user move through it. Returns an owned copy (std::free) of the name of
 // the entry chosen with Enter or Right (its PETSCII bytes as listed), or
-// nullptr when the user leaves with Esc or Left or the image cannot be listed
-// ("Invalid image" in an error box). The listing is released before return.
+// nullptr when the user leaves with Esc or Left, the name is no regular file
+// ("Cannot preview: not a regular file" in an error box, the listing not
+// called) or the image cannot be listed ("Invalid image" in an error box). The listing is released before return.
 char *browse_image_contents(const char *file_path, browse_listing_function listing);
 
 // One entry line of width cells at (column, row + line): black on cyan when

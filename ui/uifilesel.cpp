@@ -21,9 +21,9 @@ constexpr int COLUMNS = 4, ROWS = 17, CELL_WIDTH = 18, PAGE = COLUMNS * ROWS;
 constexpr int NAME_LIMIT = 16, FILE_KEEP = 14, DIRECTORY_KEEP = 13;
 constexpr int PATH_ROW = WINDOW_HEIGHT - 1, PATH_WIDTH = WINDOW_WIDTH - 2, PATH_TAIL = PATH_WIDTH - 2;
 constexpr size_t PREFIX_LIMIT = 256;
-constexpr const char *HELP_FORMAT =
-    "\x18\x19\x1B\x1A: Move  <Enter>: Select  %s<Alt>-<letter>: Change drive";
-constexpr const char *HELP_PREVIEW = "<Space>: Preview  ";
+// This host has no drive letters, so the help line offers no change of drive.
+constexpr const char *HELP_FORMAT = "\x18\x19\x1B\x1A: Move  <Enter>: Select%s";
+constexpr const char *HELP_PREVIEW = "  <Space>: Preview";
 
 // Alt with a letter: 256 + the letter's scan code, the rows Q-P, A-L and Z-M.
 struct scan_code_row {
@@ -63,7 +63,6 @@ void draw_all(const selector &s) {
   tui_set_colour(TUI_WHITE, TUI_LIGHT_GREY, 0);
   tui_hline(s.x + 1, s.y + PATH_ROW, TUI_FRAME_HORIZONTAL, PATH_WIDTH);
   std::string shown = s.path;
-  std::replace(shown.begin(), shown.end(), '/', '\\');
   if (shown.size() > static_cast<size_t>(PATH_WIDTH)) shown = ".." + shown.substr(shown.size() - PATH_TAIL);
   tui_set_colour(TUI_BLACK, TUI_LIGHT_GREY, 0);
   tui_put_text(s.x + 1, s.y + PATH_ROW, 0, shown.c_str());

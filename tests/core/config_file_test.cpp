@@ -1,11 +1,15 @@
 // Reading and saving the configuration file.
 #include "core/config_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -256,12 +260,79 @@ TEST_F(ConfigFileTest, AnEndlessStreamIsRefused) {
     EXPECT_EQ(resource_file_load(name_.c_str()), -1);
     EXPECT_EQ(log.text(), "Error: Cannot read configuration file `" + name_ + "': not a regular file.\n");
   }
+  // A save is not refused: the section goes into the device, which is never
+  // read as an old file nor replaced.
   LogCapture log;
-  EXPECT_EQ(resource_file_save(name_.c_str()), CONFIG_SAVE_UNREADABLE);
-  EXPECT_NE(log.text().find("Error: Cannot read configuration file `/dev/zero': not a regular file."),
+  EXPECT_EQ(resource_file_save(name_.c_str()), 0) << log.text();
+  EXPECT_EQ(log.text().find("Error:"), std::string::npos) << log.text();
+  EXPECT_TRUE(std::filesystem::is_symlink(name_));
+  EXPECT_TRUE(trel_test::is_character_device("/dev/zero"));
+}
+
+// A save into a device writes the machine section into it as it is and
+// reports the device's failure; the device stays a device and gets no backup.
+TEST_F(ConfigFileTest, ASaveIntoADeviceWritesIntoItAndNeverReplacesIt) {
+  const struct {
+    const char *model;
+    int result;
+  } cases[] = {{"/dev/null", 0}, {"/dev/full", CONFIG_SAVE_CANNOT_CREATE}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.model);
+    const std::string name = dir_.file("device");
+    if (trel_test::make_device_like(name, c.model) != 0) {
+      if (errno == EPERM) GTEST_SKIP() << "making a device needs root";
+      FAIL() << "mknod: " << std::strerror(errno);
+    }
+    LogCapture log;
+    EXPECT_EQ(resource_file_save(name.c_str()), c.result) << log.text();
+    EXPECT_TRUE(trel_test::is_character_device(name));
+    if (c.result < 0) {
+      EXPECT_NE(log.text().find("Error: Cannot write configuration file `" + name + "': No space left on device."),
+                std::string::npos)
+          << log.text();
+    }
+    EXPECT_EQ(listing(), "device ");
+    std::filesystem::remove(name);
+  }
+}
+
+// A FIFO that holds the backup's name is no older backup: it stays, and the
+// save fails before the file is replaced.
+TEST_F(ConfigFileTest, AFifoInTheBackupsPlaceStaysAndTheFileIsKept) {
+  write_file(name_, "[C64]\nSpeed=3\n");
+  const std::string backup = dir_.file("trelrc.BAK");
+  ASSERT_EQ(mkfifo(backup.c_str(), 0600), 0);
+  LogCapture log;
+  EXPECT_EQ(resource_file_save(name_.c_str()), CONFIG_SAVE_NO_BACKUP);
+  EXPECT_NE(log.text().find("Error: Cannot keep `" + name_ + "' as backup `" + backup + "': File exists."),
             std::string::npos)
       << log.text();
-  EXPECT_TRUE(std::filesystem::is_symlink(name_));
+  struct stat st {};
+  ASSERT_EQ(lstat(backup.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(read_file(name_), "[C64]\nSpeed=3\n");
+  const std::string names = listing();
+  EXPECT_EQ(std::count(names.begin(), names.end(), ' '), 2) << "a temporary file was left behind: " << names;
+}
+
+// A FIFO gets the machine section and stays a FIFO.
+TEST_F(ConfigFileTest, ASaveIntoAFifoWritesIntoItAndNeverReplacesIt) {
+  ASSERT_EQ(mkfifo(name_.c_str(), 0600), 0);
+  // A reader on the other end, so that the save does not wait for one.
+  const int reader = open(name_.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  resource_assign_int("Speed", 42);
+  EXPECT_EQ(resource_file_save(name_.c_str()), 0);
+  std::string got(4096, '\0');
+  const ssize_t n = read(reader, got.data(), got.size());
+  close(reader);
+  ASSERT_GT(n, 0);
+  got.resize(static_cast<size_t>(n));
+  EXPECT_EQ(got.rfind("[C64]\nSpeed=42\n", 0), 0u) << got;
+  struct stat st {};
+  ASSERT_EQ(lstat(name_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(listing(), "trelrc ");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The ".tsf" snapshot container: the written bytes against a fixture built by
 // hand from the file layout, reading it back, and malformed files refused.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -564,6 +567,48 @@ TEST(Snapshot, CreateFailureLeavesNoFile) {
   EXPECT_EQ(file, nullptr);
   if (file) snap_file_close(file);
   EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+// A header that cannot be written into a device or FIFO leaves the node
+// there: only a file of our own is removed.
+TEST(Snapshot, CreateFailureKeepsADeviceOrFifo) {
+  trel_test::TempDir dir;
+  const std::string pipe = dir.file("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // A FIFO has no position for the modules' sizes.
+  EXPECT_EQ(snap_file_create(pipe.c_str(), 1, 0, "C64"), nullptr);
+  close(reader);
+  struct stat st {};
+  ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  const std::string full = dir.file("full");
+  if (trel_test::make_device_like(full, "/dev/full") != 0) {
+    if (errno == EPERM) GTEST_SKIP() << "making a device needs root";
+    FAIL() << "mknod: " << std::strerror(errno);
+  }
+  EXPECT_EQ(snap_file_create(full.c_str(), 1, 0, "C64"), nullptr);
+  EXPECT_TRUE(trel_test::is_character_device(full));
+}
+
+// A FIFO, a device or a folder is refused before it is opened: the open of a
+// FIFO with no writer would never return.
+TEST(Snapshot, OpenRefusesWhatIsNoRegularFile) {
+  trel_test::TempDir dir;
+  const std::string pipe = dir.file("pipe.tsf");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  alarm(20);  // a blocked open ends the test program instead of hanging it
+  for (const std::string &name : {pipe, std::string("/dev/null"), dir.path()}) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    uint8_t major = 0, minor = 0;
+    EXPECT_EQ(snap_file_open(name.c_str(), &major, &minor, "C64"), nullptr);
+    EXPECT_NE(log.text().find("SNAPSHOT: Cannot read `" + name + "': not a regular file."), std::string::npos)
+        << log.text();
+  }
+  alarm(0);
 }
 
 TEST(Snapshot, ModulesAreWrittenOnlyToWrittenFilesAndReadOnlyFromReadOnes) {

@@ -581,6 +581,17 @@ int write_text(const char *file_name, void *data) {
                         std::strlen(static_cast<const char *>(data)));
 }
 
+// The names in the folder that do not start with a dot.
+int visible_entries(const TempDir &dir) {
+  int entries = 0;
+  if (DIR *d = opendir(dir.path().c_str())) {
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.') entries++;
+    closedir(d);
+  }
+  return entries;
+}
+
 int fail_half_way(const char *file_name, void *) {
   file_write_all(file_name, "half", 4);
   errno = ENOSPC;
@@ -616,13 +627,20 @@ TEST(UtilFileReplace, AFailedWriteKeepsTheOldFileAndLeavesNothingBeside) {
   EXPECT_EQ(file_replace(name.c_str(), fail_half_way, nullptr), FILE_REPLACE_WRITE_FAILED);
   EXPECT_EQ(errno, ENOSPC);
   EXPECT_EQ(read_file(name), "old data");
-  int entries = 0;
-  if (DIR *d = opendir(dir.path().c_str())) {
-    while (dirent *e = readdir(d))
-      if (e->d_name[0] != '.') entries++;
-    closedir(d);
-  }
-  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(visible_entries(dir), 1);
+}
+
+// A directory cannot be written into: the rename fails and keeps it.
+TEST(UtilFileReplace, ADirectoryIsKeptAndTheRenameFails) {
+  TempDir dir;
+  const std::string name = dir.file("folder");
+  ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+  char text[] = "never";
+  EXPECT_EQ(file_replace(name.c_str(), write_text, text), FILE_REPLACE_RENAME_FAILED);
+  struct stat st {};
+  ASSERT_EQ(lstat(name.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(visible_entries(dir), 1);
 }
 
 TEST(UtilFileReplace, AFifoIsWrittenToAndStaysAFifo) {

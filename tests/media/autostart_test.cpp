@@ -3,11 +3,15 @@
 #include "media/autostart.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "c64/c64mem.h"
 #include "c64/maincpu.h"
+#include "core/log.h"
+#include "core/resources.h"
+#include "drive/drive.h"
 #include "media/keybuf.h"
 #include "support/tempdir.h"
 
@@ -18,6 +22,20 @@ constexpr uint16_t BUFFER = 0x0277, COUNT = 0x00C6;
 constexpr uint16_t SCREEN = 0x0400;
 constexpr int COLUMNS = 40;
 constexpr uint32_t MIN_CLOCK = 3 * 985248;
+
+// A stand-in for the drive core's DriveTrueEmulation setting.
+int true_drive_setting = 0;
+int true_drive_setting_set(int value) {
+  true_drive_setting = value;
+  return 0;
+}
+const resource_row true_drive_rows[] = {
+    resource_int("DriveTrueEmulation", 0, &true_drive_setting, true_drive_setting_set),
+    RESOURCE_END,
+};
+
+std::vector<std::string> error_boxes;
+void record_error_box(const char *text) { error_boxes.emplace_back(text); }
 
 class AutostartTest : public ::testing::Test {
  protected:
@@ -155,6 +173,46 @@ TEST_F(AutostartTest, P00FilesByTypeAndHeaderName) {
   editor_waits_below("READY.");
   autostart_step();
   EXPECT_EQ(typed(), "LOAD\"MY PROG\",8,1\r");
+}
+
+// DriveTrueEmulation on, drive 8 not at hardware level (as when only drive 9
+// is): the setting is switched off for the load and comes back on when the
+// program starts, and after a load that was turned off.
+TEST_F(AutostartTest, TheTrueDriveSettingComesBackAsTheUserLeftIt) {
+  resource_registry_init("C64");
+  ASSERT_EQ(resource_table_register(true_drive_rows), 0);
+  ASSERT_FALSE(drive_is_enabled(0));
+  for (const bool started : {true, false}) {
+    SCOPED_TRACE(started ? "the program started" : "autostart turned off");
+    ASSERT_EQ(resource_assign_int("DriveTrueEmulation", 1), 0);
+    ASSERT_EQ(autostart_from_attached(AUTOSTART_KIND_DISK), 0);
+    autostart_after_reset();
+    editor_waits_below("READY.");
+    autostart_step();
+    ASSERT_EQ(autostart_current_state(), autostart_state_number::disk_loading);
+    EXPECT_EQ(true_drive_setting, 0) << "off while the traps load";
+    if (started) {
+      autostart_type_run();
+      autostart_program_started();
+    } else {
+      ASSERT_EQ(autostart_from_attached(AUTOSTART_KIND_DISK), 0);
+      autostart_after_reset();
+      editor_waits_below("?SYNTAX  ERROR");
+      autostart_step();
+      ASSERT_EQ(autostart_current_state(), autostart_state_number::off);
+    }
+    EXPECT_EQ(true_drive_setting, 1);
+    keybuf_clear();
+  }
+}
+
+// The snapshot trap's failure is the user's to see: it reaches the error box.
+TEST_F(AutostartTest, ASnapshotThatCannotBeLoadedShowsTheErrorBox) {
+  error_boxes.clear();
+  log_set_error_box(record_error_box);
+  autostart_snapshot_trap(0, nullptr);
+  log_set_error_box(nullptr);
+  EXPECT_EQ(error_boxes, std::vector<std::string>{"Cannot load snapshot file."});
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The file-system device through the Kernal serial traps: SAVE into P00 and
 // plain files, LOAD back, the directory listing with its line links, and the
 // command channel's status and commands.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,14 @@ using trel_test::write_file;
 bool exists(const std::string &path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> entries(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string p00_header(const std::string &cbm_name) {
@@ -340,6 +353,84 @@ TEST_F(FsDeviceTest, SettingsDefaultsAndTheirRules) {
   ASSERT_EQ(cmdline_scan(&argc, argv), 0);
   EXPECT_STREQ(fsdevice_dir(9), "games/");
   EXPECT_EQ(fsdevice_get_path(12), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The saved file's name in the folder, as P00 or as a plain file.
+struct save_mode {
+  int save_p00;
+  const char *entry;
+};
+constexpr save_mode save_modes[] = {{1, "BIG.P00"}, {0, "big"}};  // plain names are ASCII
+
+// A save that the host cannot write whole (the file size limit stands in for
+// a full disk) ends with the read error in ST and leaves no file behind, so
+// nothing truncated loads later.
+TEST_F(FsDeviceTest, ASaveThatCannotBeWrittenWholeLeavesNoFile) {
+  for (const save_mode &m : save_modes) {
+    SCOPED_TRACE(m.entry);
+    ASSERT_EQ(resource_assign_int("FSDevice8SaveP00", m.save_p00), 0);
+    const std::string data(20000, 'd');
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const rlimit limit = {.rlim_cur = 4000, .rlim_max = 4000};
+      std::signal(SIGXFSZ, SIG_IGN);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+      c64mem_cpu_write(fsdevice_test::STATUS, 0);
+      save("BIG", data);
+      _exit(c64mem_cpu_read(fsdevice_test::STATUS));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status) & 0x02, 0) << "ST after the save: " << WEXITSTATUS(status);
+    EXPECT_EQ(entries(unit_dir_), std::vector<std::string>{}) << "no file, whole or not";
+    open(0, "BIG");
+    EXPECT_EQ(status_number(), 62);
+    close(0);
+    // Without the limit the same save lands whole.
+    save("BIG", data);
+    EXPECT_EQ(entries(unit_dir_), std::vector<std::string>{m.entry});
+    EXPECT_TRUE(load("BIG") == data);
+    ASSERT_EQ(unlink(in_unit(m.entry).c_str()), 0);
+  }
+}
+
+// While a save is open its data has a temporary name; the file gets its own
+// name at the close, and a save that never reaches its close is removed.
+TEST_F(FsDeviceTest, ASaveIsNamedOnlyWhenItIsClosed) {
+  for (const save_mode &m : save_modes) {
+    SCOPED_TRACE(m.entry);
+    ASSERT_EQ(resource_assign_int("FSDevice8SaveP00", m.save_p00), 0);
+    open(1, "BIG");
+    attention(0x28);
+    attention(0x61);
+    send_text("half");
+    attention(0x3F);
+    const std::vector<std::string> open_entries = entries(unit_dir_);
+    ASSERT_EQ(open_entries.size(), 1u);
+    EXPECT_NE(open_entries[0], m.entry);
+    open(0, "BIG");
+    EXPECT_EQ(status_number(), 62) << "not loadable before its close";
+    close(0);
+    close(1);
+    EXPECT_EQ(entries(unit_dir_), std::vector<std::string>{m.entry});
+    EXPECT_TRUE(load("BIG") == "half");
+    ASSERT_EQ(unlink(in_unit(m.entry).c_str()), 0);
+
+    open(1, "BIG");
+    attention(0x28);
+    attention(0x61);
+    send_text("never closed");
+    attention(0x3F);
+    ASSERT_EQ(fsdevice_detach_unit(8), 0);
+    EXPECT_EQ(entries(unit_dir_), std::vector<std::string>{});
+    ASSERT_EQ(fsdevice_attach_unit(8), 0);
+  }
 }
 
 }  // namespace

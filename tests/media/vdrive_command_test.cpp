@@ -27,17 +27,6 @@ class CommandDrive : public Drive {
     EXPECT_EQ(attach(blank_image(layout_1541)), 0);
     status();
   }
-  // Sends the command as data on channel 15, runs it and reads the status.
-  std::string command(const std::string &text) {
-    if (vdrive_channel *c = &drive.channels[VDRIVE_COMMAND_CHANNEL]; c->mode == CHANNEL_COMMAND)
-      write_all(text, VDRIVE_COMMAND_CHANNEL);
-    vdrive_flush(&drive, VDRIVE_COMMAND_CHANNEL);
-    return status();
-  }
-  bool exists(const std::string &name) {
-    return vdrive_dir_find_file(&drive, name.data(), static_cast<int>(name.size())) != nullptr;
-  }
-  int free_blocks() const { return vdrive_blocks_free(&drive); }
   // Changes the entry of the file in the directory sector on the image.
   void edit_entry(const std::string &name, int field, uint8_t value) {
     ASSERT_NE(vdrive_dir_find_file(&drive, name.data(), static_cast<int>(name.size())), nullptr);

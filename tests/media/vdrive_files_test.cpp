@@ -273,7 +273,7 @@ TEST(VdriveFiles, BrokenAndLoopingChainsEndWithStatus66) {
   ASSERT_EQ(d.attach(image), 0);
   d.status();
   EXPECT_EQ(d.load("BROKEN").size(), 254u);
-  EXPECT_EQ(d.last_status, VDRIVE_EOF);
+  EXPECT_EQ(d.last_status, VDRIVE_READ_ERROR) << "the reader learns that the file broke off";
   EXPECT_EQ(d.status(), "66,ILLEGAL TRACK OR SECTOR,36,00\r");
   EXPECT_EQ(d.load("LOOP").size(), 254u) << "the block once";
   EXPECT_EQ(d.status(), "66,ILLEGAL TRACK OR SECTOR,16,00\r");

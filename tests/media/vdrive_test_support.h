@@ -153,6 +153,17 @@ class Drive {
   }
   // The status line read from channel 15.
   std::string status() { return read_all(VDRIVE_COMMAND_CHANNEL); }
+  // Sends the command as data on channel 15, runs it and reads the status.
+  std::string command(const std::string &text) {
+    if (vdrive_channel *c = &drive.channels[VDRIVE_COMMAND_CHANNEL]; c->mode == CHANNEL_COMMAND)
+      write_all(text, VDRIVE_COMMAND_CHANNEL);
+    vdrive_flush(&drive, VDRIVE_COMMAND_CHANNEL);
+    return status();
+  }
+  bool exists(const std::string &name) {
+    return vdrive_dir_find_file(&drive, name.data(), static_cast<int>(name.size())) != nullptr;
+  }
+  int free_blocks() const { return vdrive_blocks_free(&drive); }
   // Saves bytes as a file on channel 1; the close's result.
   int save(const std::string &name, const std::string &bytes) {
     if (int st = open(name, 1)) return st;

@@ -276,4 +276,57 @@ TEST_F(Checkpoints, DriveCheckpointsAreFoundByNumber) {
   EXPECT_TRUE(monitor_requested());
 }
 
+// Every operator of a condition, written as the cond command takes it and
+// evaluated by the breakpoint walk with .A below, at and above the bound.
+TEST_F(Checkpoints, EachConditionOperatorBelowAtAndAboveItsBound) {
+  struct operator_case {
+    const char *condition;
+    int bound;           // .A is set to bound - 1, bound, bound + 1
+    bool stops[3];       // below, at, above
+  };
+  const operator_case cases[] = {
+      {".A == $10", 0x10, {false, true, false}},
+      {".A != $10", 0x10, {true, false, true}},
+      {".A < $10", 0x10, {true, false, false}},
+      {".A > $10", 0x10, {false, false, true}},
+      {".A <= $10", 0x10, {true, true, false}},
+      {".A >= $10", 0x10, {false, true, true}},
+      {".A && 1", 1, {false, true, true}},
+      {".A && 0", 1, {false, false, false}},
+      {".A || 0", 1, {false, true, true}},
+      {".A || 1", 1, {true, true, true}},
+      // One precedence for all, from the left: parentheses group these.
+      {"(.A >= $10) && (.A <= $10)", 0x10, {false, true, false}},
+      {"(.A < $10) || (.A > $10)", 0x10, {true, false, true}},
+  };
+  add_break(0x1000);
+  output();
+  for (const operator_case &c : cases) {
+    mon_execute_line((std::string("cond 1 if ") + c.condition).c_str());
+    ASSERT_THAT(output(), StartsWith("Setting breakpoint 1 condition to: ")) << c.condition;
+    for (int i = 0; i < 3; i++) {
+      const int a = c.bound - 1 + i;
+      SCOPED_TRACE(std::string(c.condition) + " with .A = " + std::to_string(a));
+      computer().registers.a = static_cast<uint8_t>(a);
+      EXPECT_EQ(mon_match_checkpoints(MON_SPACE_COMPUTER, 0x1000, MON_LIST_BREAK) != 0, c.stops[i]);
+      EXPECT_EQ(output().empty(), !c.stops[i]) << "a hit prints its line, a pass prints nothing";
+    }
+  }
+}
+
+// A breakpoint whose != condition is false is passed over: the loop does not
+// stop there and nothing is printed.
+TEST_F(Checkpoints, ABreakpointWithAFalseNotEqualConditionDoesNotStop) {
+  add_break(0x1000);
+  mon_execute_line("cond 1 if .X != 7");
+  output();
+  computer().registers.pc = 0x1000;
+  computer().registers.x = 7;
+  EXPECT_EQ(mon_match_checkpoints(MON_SPACE_COMPUTER, 0x1000, MON_LIST_BREAK), 0);
+  EXPECT_EQ(output(), "");
+  computer().registers.x = 8;
+  EXPECT_EQ(mon_match_checkpoints(MON_SPACE_COMPUTER, 0x1000, MON_LIST_BREAK), 1);
+  EXPECT_THAT(output(), StartsWith("#1 (Break) .C:1000"));
+}
+
 }  // namespace

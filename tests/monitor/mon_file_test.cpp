@@ -2,17 +2,30 @@
 // their failures, recording command lines, snapshots and the working directory.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "file_size_limit.h"
 #include "mon_commands_fixture.h"
 #include "support/tempdir.h"
 
 namespace {
 
 using mon_test::Commands;
+using mon_test::FileSizeLimit;
 using trel_test::read_file;
 using trel_test::write_file;
+
+// The names in a folder.
+std::vector<std::string> names_in(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class Files : public Commands {
  protected:
@@ -118,6 +131,83 @@ TEST_F(Files, SaveFailuresSayWhy) {
   if (access("/dev/full", W_OK) == 0) {
     mon_save_file("/dev/full", Commands::at(0x1000), Commands::at(0x1001), 0);
     EXPECT_EQ(output(), "Saving file `/dev/full'...\nSaving for `/dev/full' failed: No space left on device.\n");
+  }
+}
+
+// A file longer than the 64 KB of a space is loaded up to that size and said
+// to be cut; a device that never ends (/dev/zero, /dev/urandom) is one.
+TEST_F(Files, LoadStopsAtTheSizeOfTheSpace) {
+  constexpr size_t SPACE = 0x10000;
+  const std::string exact = path("exact");
+  write_file(exact, std::string(SPACE, 'a'));
+  const std::string longer = path("longer");
+  write_file(longer, std::string(SPACE, 'a') + "b");
+  const std::string program = path("program");
+  write_file(program, std::string("\x00\x40", 2) + std::string(SPACE, 'p') + "q");
+  struct load_case {
+    std::string file;
+    uint32_t address;  // where it goes; NO_ADDRESS: its own load address
+    int raw;
+    std::string said;  // after "Loading <file> "
+    char first;        // what the target's first byte then holds
+  };
+  constexpr uint32_t NO_ADDRESS = 0x10000;
+  const std::string cut = "10000 bytes\nFile cut at 64 KB.\n";
+  const load_case cases[] = {
+      {exact, 0x0000, 1, "from 0000\n10000 bytes\n", 'a'},
+      {longer, 0x0000, 1, "from 0000\n" + cut, 'a'},
+      {longer, 0xc000, 1, "from C000\n" + cut, 'a'},
+      {program, NO_ADDRESS, 0, "from 4000\n" + cut, 'p'},
+      {"/dev/zero", 0x0000, 1, "from 0000\n" + cut, '\0'},
+      {"/dev/zero", NO_ADDRESS, 0, "from 0000\n" + cut, '\0'},
+      {"/dev/urandom", 0xc000, 1, "from C000\n" + cut, '\0'},
+  };
+  for (const load_case &c : cases) {
+    SCOPED_TRACE(c.file + " raw " + std::to_string(c.raw));
+    std::memset(ram(), 0xee, SPACE);
+    mon_load_file(c.file.c_str(), c.address == NO_ADDRESS ? MON_ADDR_INVALID : Commands::at(c.address), c.raw);
+    EXPECT_EQ(output(), "Loading " + c.file + " " + c.said);
+    const uint16_t target = c.address == NO_ADDRESS ? word(0x2b) : static_cast<uint16_t>(c.address);
+    if (c.file == "/dev/urandom") continue;  // no byte to expect
+    EXPECT_EQ(ram()[target], static_cast<uint8_t>(c.first));
+  }
+}
+
+// save, bsave and save_labels write beside the old file and rename: a write
+// that fails (the disk is full) leaves the old file as it was, and nothing else.
+TEST_F(Files, AFailedSaveLeavesTheOldFile) {
+  constexpr rlim_t ROOM = 4096;  // less than the 8 KB saved
+  const std::string file = path("old");
+  const std::string old_text = "the older file\n";
+  for (int i = 0; i < 400; i++) mon_add_label(Commands::at(static_cast<uint32_t>(i)), (".label" + std::to_string(i)).c_str());
+  output();
+  struct save_case {
+    const char *what;
+    void (*save)(const char *name);
+    const char *announce;
+  };
+  const save_case cases[] = {
+      {"save", [](const char *name) { mon_save_file(name, Commands::at(0x1000), Commands::at(0x2fff), 0); },
+       "Saving file `"},
+      {"bsave", [](const char *name) { mon_save_file(name, Commands::at(0x1000), Commands::at(0x2fff), 1); },
+       "Saving file `"},
+      {"save_labels", [](const char *name) { mon_save_labels(MON_SPACE_COMPUTER, name); }, "Saving symbol table to `"},
+  };
+  for (const save_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(file, old_text);
+    {
+      FileSizeLimit full(ROOM);
+      c.save(file.c_str());
+    }
+    EXPECT_EQ(output(), c.announce + file + "'...\nSaving for `" + file + "' failed: File too large.\n");
+    EXPECT_EQ(read_file(file), old_text);
+    EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"old"}) << "no temporary file is left";
+    // With room the new file takes the old one's place.
+    c.save(file.c_str());
+    EXPECT_EQ(output(), c.announce + file + "'...\n");
+    EXPECT_GT(read_file(file).size(), ROOM);
+    EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"old"});
   }
 }
 

@@ -1,5 +1,7 @@
 // The label tables: adding with its warnings, lookups by name and location,
 // removing, showing and saving as a command file.
+#include <unistd.h>
+
 #include <string>
 
 #include "mon_commands_fixture.h"
@@ -78,6 +80,61 @@ TEST_F(Labels, ShownAndSavedNewestFirst) {
   const std::string bad = dir_.file("no/such/folder");
   mon_save_labels(MON_SPACE_COMPUTER, bad.c_str());
   EXPECT_EQ(output(), "Saving for `" + bad + "' failed: No such file or directory.\n");
+}
+
+TEST_F(Labels, ANameAddedAgainAndAgainComesBackNewestFirstAsItIsRemoved) {
+  for (uint32_t location : {0x1000u, 0x2000u, 0x3000u}) mon_add_label(Commands::at(location), ".again");
+  mon_add_label(Commands::at(0x4000), ".other");
+  output();
+  for (int expected : {0x3000, 0x2000, 0x1000, -1}) {
+    EXPECT_EQ(mon_address_for_label(MON_SPACE_COMPUTER, ".again"), expected);
+    mon_remove_label(MON_SPACE_COMPUTER, ".again");
+  }
+  EXPECT_EQ(mon_address_for_label(MON_SPACE_COMPUTER, ".other"), 0x4000);
+  mon_show_labels(MON_SPACE_COMPUTER);
+  EXPECT_EQ(output(), "$4000 .other\n");
+}
+
+TEST_F(Labels, SavingToAFullDeviceSaysSo) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not there";
+  mon_add_label(Commands::at(0x1000), ".start");
+  mon_save_labels(MON_SPACE_COMPUTER, "/dev/full");
+  EXPECT_EQ(output(), "Saving symbol table to `/dev/full'...\nSaving for `/dev/full' failed: No space left on device.\n");
+}
+
+// A label file comes with a program: loading it adds its labels and runs
+// nothing else, not even a second command after a label on the same line.
+TEST_F(Labels, LoadingAFileRunsOnlyItsLabelDefinitions) {
+  const std::string file = dir_.file("labels");
+  const std::string written = dir_.file("written");
+  const std::string refused[] = {
+      "save \"" + written + "\" 0 ffff",
+      "al 1000 .x ; bsave \"" + written + "\" 0 1",
+      "m 1000",
+      "r PC=1234",
+  };
+  trel_test::write_file(file, "al C:c000 .data\n" + refused[0] + "\n" + refused[1] + "\n\n" +
+                                  "add_label 9:0300 .job\n" + refused[2] + "\n  \n" + refused[3] +
+                                  "\nal C:c001 .more");
+  mon_load_labels(MON_SPACE_DEFAULT, file.c_str());
+  mon_play_file();
+  std::string said;
+  for (const std::string &line : refused) said += "Not a label definition, not run: " + line + "\n";
+  EXPECT_EQ(output(), said);
+  EXPECT_EQ(mon_address_for_label(MON_SPACE_COMPUTER, ".data"), 0xc000);
+  EXPECT_EQ(mon_address_for_label(MON_SPACE_COMPUTER, ".more"), 0xc001);
+  EXPECT_EQ(mon_address_for_label(MON_SPACE_DISK9, ".job"), 0x0300);
+  EXPECT_EQ(mon_address_for_label(MON_SPACE_COMPUTER, ".x"), -1);
+  EXPECT_NE(access(written.c_str(), F_OK), 0) << "no file was written";
+  EXPECT_NE(mon_get_register(MON_SPACE_COMPUTER, MON_REG_PC), 0x1234);
+  EXPECT_EQ(mon_playback_requested(), 0);
+
+  // The same file played back as commands runs every line.
+  mon_request_playback(file.c_str());
+  mon_play_file();
+  output();
+  EXPECT_EQ(access(written.c_str(), F_OK), 0);
+  EXPECT_EQ(mon_get_register(MON_SPACE_COMPUTER, MON_REG_PC), 0x1234);
 }
 
 TEST_F(Labels, SetUpEmptiesEveryTable) {

@@ -208,6 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
         scan_case{"load \"a file\" 1000", false,
                   "CMD_LOAD FILENAME'a file' B_NUMBER_GUESS'1000' TRAIL"},
         scan_case{"load \"\"", false, "CMD_LOAD FILENAME'' TRAIL"},
+        scan_case{"sl 8: \"labels\"", false, "CMD_SAVE_LABELS MEM_DISK8 FILENAME'labels' TRAIL"},
+        scan_case{"ll C:\"labels\"", false, "CMD_LOAD_LABELS MEM_COMP FILENAME'labels' TRAIL"},
         scan_case{"load file", false, "CMD_LOAD 'f' 'i' 'l' 'e' TRAIL"},
         scan_case{"load \"open", false, "CMD_LOAD '\"' 'o' 'p' 'e' 'n' TRAIL"},
         scan_case{"help  m  ", false, "CMD_HELP R_O_L'm  ' TRAIL"},

@@ -124,13 +124,37 @@ TEST_F(Stepping, NextAtABreakpointOnAJsrStopsOnceAfterItReturns) {
   EXPECT_EQ(mon_space_mode(MON_SPACE_COMPUTER), MON_MODE_BREAK) << "stepping is over";
 }
 
-TEST_F(Stepping, StepAtABreakpointStopsAgainAtTheSameInstruction) {
-  mon_add_checkpoint(mon_addr_make(0, 0x1000), MON_ADDR_INVALID, false, false, false);
-  at_break = [] { mon_step(-1); };
+// What the user types at a breakpoint runs from the instruction there: the
+// loop's step check in the breakpoint's own pass does not count it.
+struct at_break_case {
+  const char *name;
+  uint32_t breakpoint;
+  void (*command)();
+  std::vector<uint32_t> stops;  // the breakpoint, then where the command stops
+};
+void PrintTo(const at_break_case &c, std::ostream *os) { *os << c.name; }
+
+class SteppingAtABreakpoint : public Stepping, public ::testing::WithParamInterface<at_break_case> {};
+
+TEST_P(SteppingAtABreakpoint, RunsTheInstructionThereFirst) {
+  const at_break_case &c = GetParam();
+  mon_add_checkpoint(mon_addr_make(0, c.breakpoint), MON_ADDR_INVALID, false, false, false);
+  at_break = c.command;
   run(20);
-  ASSERT_GE(stops.size(), 2u);
-  EXPECT_EQ(stops[1], 0x1000u);
+  EXPECT_EQ(stops, c.stops);
+  EXPECT_EQ(mon_space_mode(MON_SPACE_COMPUTER), MON_MODE_BREAK) << "stepping is over";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SteppingAtABreakpoint,
+    ::testing::Values(
+        at_break_case{"StepOnAJsrGoesIntoTheRoutine", 0x1000, [] { mon_step(-1); }, {0x1000, 0x2000}},
+        at_break_case{"StepTwoOnAJsr", 0x1000, [] { mon_step(2); }, {0x1000, 0x2001}},
+        at_break_case{"StepOnANop", 0x1003, [] { mon_step(-1); }, {0x1003, 0x1004}},
+        at_break_case{"NextOnANop", 0x1003, [] { mon_next(-1); }, {0x1003, 0x1004}},
+        at_break_case{"NextOnANopInTheRoutine", 0x2000, [] { mon_next(-1); }, {0x2000, 0x2001}},
+        at_break_case{"ReturnOnTheRts", 0x2001, [] { mon_return(); }, {0x2001, 0x1003}}),
+    [](const ::testing::TestParamInfo<at_break_case> &info) { return std::string(info.param.name); });
 
 TEST_F(Stepping, ReturnStopsAfterTheRtsThatLeavesTheRoutine) {
   mon_add_checkpoint(mon_addr_make(0, 0x2000), MON_ADDR_INVALID, false, false, false);
@@ -140,12 +164,12 @@ TEST_F(Stepping, ReturnStopsAfterTheRtsThatLeavesTheRoutine) {
 }
 
 TEST_F(Stepping, AStepCountGoesOnAfterReturningOutOfTheRoutine) {
-  mon_add_checkpoint(mon_addr_make(0, 0x2001), MON_ADDR_INVALID, false, false, false);
+  mon_add_checkpoint(mon_addr_make(0, 0x2000), MON_ADDR_INVALID, false, false, false);
   at_break = [] { mon_step(3); };
   run(20);
   EXPECT_THAT(transcript(), ::testing::HasSubstr("Stepping through the next 3 instruction(s).\n"));
-  // RTS (counted at the breakpoint's own pass), NOP, then the stop at the JMP.
-  EXPECT_EQ(stops, (std::vector<uint32_t>{0x2001, 0x1004}));
+  // The NOP at the breakpoint, the RTS, the NOP, then the stop at the JMP.
+  EXPECT_EQ(stops, (std::vector<uint32_t>{0x2000, 0x1004}));
 }
 
 TEST_F(Stepping, StepAtAJsrStopsAtTheRoutinesFirstInstruction) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -90,7 +91,12 @@ TEST_F(KeyboardHandler, ByteStreamsAgainstMatrixPortsAndCommands) {
       {"F2 released while Left Shift is held releases the shift too", {}, {0x2A, 0x3C, 0xBC}, {}, 0, 0, {}},
       // Alt and Ctrl.
       {"a key pressed while Alt is held: a hot key only", {}, {0x38, 0x1E, 0xB8}, {}, 0, 0, {{KBD_CMD_MENU, 'A'}}},
-      {"a key released while Alt is held stays down", {}, {0x1E, 0xE0, 0x38, 0x9E, 0xE0, 0xB8}, {A}, 0, 0, {}},
+      {"a key released while Alt is held is released", {}, {0x1E, 0xE0, 0x38, 0x9E, 0xE0, 0xB8}, {}, 0, 0, {}},
+      {"Ctrl (C=), Alt, Ctrl released, Alt released: nothing down", {}, {0x1D, 0x38, 0x9D, 0xB8}, {}, 0, 0, {}},
+      {"C= let go under Alt: the next key is plain", {}, {0x1D, 0x38, 0x9D, 0xB8, 0x1E}, {A}, 0, 0, {}},
+      {"Left Shift let go under Alt", {}, {0x2A, 0x38, 0xAA, 0xB8}, {}, 0, 0, {}},
+      {"Right Shift let go under Right Alt", {}, {0x36, 0xE0, 0x38, 0xB6, 0xE0, 0xB8}, {}, 0, 0, {}},
+      {"a key with the virtual shift let go under Alt", {}, {0xE0, 0x48, 0x38, 0xE0, 0xC8, 0xB8}, {}, 0, 0, {}},
       {"Left Alt + F12: reset", {}, {0x38, 0x58}, {}, 0, 0, {{KBD_CMD_RESET, 0}}},
       {"Right Alt + F12: reset", {}, {0xE0, 0x38, 0x58}, {}, 0, 0, {{KBD_CMD_RESET, 0}}},
       {"Right Ctrl + Left Alt + F12: hard reset", {}, {0xE0, 0x1D, 0x38, 0x58}, {}, 0, 0, {{KBD_CMD_HARD_RESET, 0}}},
@@ -119,7 +125,8 @@ TEST_F(KeyboardHandler, ByteStreamsAgainstMatrixPortsAndCommands) {
       {"numpad: Right Ctrl released", {{"JoyDevice1", 1}}, {0xE0, 0x1D, 0xE0, 0x9D}, {}, 0, 0, {}},
       {"numpad: other keys still reach the matrix", {{"JoyDevice1", 1}}, {0x1E}, {A}, 0, 0, {}},
       {"numpad: Numpad 8 with Alt held moves nothing", {{"JoyDevice1", 1}}, {0x38, 0x48}, {}, 0, 0, {}},
-      {"numpad: released with Alt held stays set", {{"JoyDevice1", 1}}, {0x48, 0x38, 0xC8, 0xB8}, {}, JOY_UP, 0, {}},
+      {"numpad: released with Alt held is released", {{"JoyDevice1", 1}}, {0x48, 0x38, 0xC8, 0xB8}, {}, 0, 0, {}},
+      {"numpad: Right Ctrl's fire let go under Alt", {{"JoyDevice2", 1}}, {0xE0, 0x1D, 0x38, 0xE0, 0x9D, 0xB8}, {}, 0, 0, {}},
       // Key sets.
       {"both ports on key set A: one key moves both", {{"JoyDevice1", 2}, {"JoyDevice2", 2}, {"KeySet1North", CODE_W}},
        {0x11}, {}, JOY_UP, JOY_UP, {}},
@@ -131,6 +138,7 @@ TEST_F(KeyboardHandler, ByteStreamsAgainstMatrixPortsAndCommands) {
        {{"JoyDevice1", 2}, {"KeySet1Fire", CODE_SPACE}}, {0xE0, 0x2A, 0x39}, {}, JOY_FIRE, 0, {}},
       {"only Fire assigned: other keys reach the matrix", {{"JoyDevice1", 2}, {"KeySet1Fire", CODE_SPACE}}, {0x1E}, {A}, 0, 0, {}},
       {"a key-set key released", {{"JoyDevice1", 2}, {"KeySet1East", CODE_W}}, {0x11, 0x91}, {}, 0, 0, {}},
+      {"a key-set key let go under Alt", {{"JoyDevice1", 2}, {"KeySet1East", CODE_W}}, {0x11, 0x38, 0x91, 0xB8}, {}, 0, 0, {}},
       {"Pause in a key set stays pressed", {{"JoyDevice1", 2}, {"KeySet1Fire", KEYCODE_PAUSE}},
        {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}, JOY_FIRE, 0, {}},
   };
@@ -163,6 +171,62 @@ TEST_F(KeyboardHandler, The257thCommandOfAFrameIsDropped) {
   keyboard_clear_commands();
   keyboard_irq(0x46);
   EXPECT_EQ(keyboard_command_count(), 1);
+}
+
+// The queue is a ring of one producer and one consumer. Here they run on two
+// threads at once, for enough commands to go round the ring many times: the
+// consumer must take every command once, in order, whole (both words of the
+// same entry), and the producer only waits while the ring is full.
+TEST(KeyboardCommandQueue, TwoThreadsSeeEveryCommandOnceInOrder) {
+  constexpr int32_t COMMANDS = 2000 * KEYBOARD_QUEUE_SIZE;
+  keyboard_clear_commands();
+  std::thread producer([] {
+    for (int32_t n = 1; n <= COMMANDS; n++)
+      while (keyboard_queue_command(n, -n) < 0) std::this_thread::yield();
+  });
+  int32_t expected = 1, out_of_order = 0, torn = 0;
+  keyboard_queued first_wrong{0, 0};
+  while (expected <= COMMANDS) {
+    keyboard_queued q{};
+    if (!keyboard_take_command(&q)) {
+      std::this_thread::yield();
+      continue;
+    }
+    if (q.argument != -q.command) torn++;
+    if (q.command != expected) {
+      if (out_of_order++ == 0) first_wrong = q;
+      expected = q.command;  // go on from what came, so that one fault is counted once
+    }
+    expected++;
+  }
+  producer.join();
+  EXPECT_EQ(out_of_order, 0) << "first wrong: " << first_wrong.command;
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(keyboard_command_count(), 0);
+  keyboard_queued left{};
+  EXPECT_EQ(keyboard_take_command(&left), 0);
+}
+
+TEST(KeyboardCommandQueue, FullRingRefusesTheNewestAndKeepsTheOldest) {
+  keyboard_clear_commands();
+  for (int32_t n = 0; n < KEYBOARD_QUEUE_SIZE + KEYBOARD_QUEUE_SIZE / 2; n++) {
+    keyboard_queued q{};
+    ASSERT_EQ(keyboard_queue_command(n, 0), 0);
+    ASSERT_EQ(keyboard_take_command(&q), 1);  // the indices go past the end of the slots
+    ASSERT_EQ(q.command, n);
+  }
+  for (int32_t n = 0; n < KEYBOARD_QUEUE_SIZE; n++) ASSERT_EQ(keyboard_queue_command(n, 0), 0);
+  EXPECT_EQ(keyboard_queue_command(KEYBOARD_QUEUE_SIZE, 0), -1);
+  ASSERT_EQ(keyboard_command_count(), KEYBOARD_QUEUE_SIZE);
+  EXPECT_EQ(keyboard_command_at(0).command, 0);
+  EXPECT_EQ(keyboard_command_at(KEYBOARD_QUEUE_SIZE - 1).command, KEYBOARD_QUEUE_SIZE - 1);
+  EXPECT_EQ(keyboard_command_at(KEYBOARD_QUEUE_SIZE).command, -1);
+  for (int32_t n = 0; n < KEYBOARD_QUEUE_SIZE; n++) {
+    keyboard_queued q{};
+    ASSERT_EQ(keyboard_take_command(&q), 1);
+    EXPECT_EQ(q.command, n);
+  }
+  EXPECT_EQ(keyboard_command_count(), 0);
 }
 
 TEST_F(KeyboardHandler, KeymapIndexSelectsRecordHalfTheValueAndStaysInBounds) {

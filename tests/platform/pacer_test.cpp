@@ -9,6 +9,8 @@
 
 #include "c64/maincpu.h"
 #include "platform/host.h"
+#include "platform/keyboard_c64.h"
+#include "platform/keyboard_matrix.h"
 #include "platform/pacer.h"
 
 namespace {
@@ -57,6 +59,7 @@ const host_driver fake_driver = {
     .timer_remove = fake_remove,
     .time_of_day = fake_time,
     .wait = fake_wait,
+    .machine_ready = nullptr,
 };
 
 // Each frame runs one PAL frame's worth of cycles.
@@ -244,6 +247,37 @@ TEST_F(Pacer, SkippedFramesDoNotCountAsDrawn) {
   frames(2 * MEASURE_FRAMES);
   EXPECT_NEAR(pacer_frame_rate(), PAL_RATE / 2, 0.01);
   EXPECT_NEAR(pacer_speed_percent(), 100.0, 0.01);
+}
+
+// The keyboard's resets run in the frame's keyboard duty: the frame after
+// reads -1, and the measurement after that only sets a new starting point.
+TEST_F(Pacer, KeyboardResetsHoldTheMeasurement) {
+  const struct {
+    const char *what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"Alt + F12", {0x38, 0x58, 0xD8, 0xB8}},
+      {"Right Alt + F12", {0xE0, 0x38, 0x58, 0xD8, 0xE0, 0xB8}},
+      {"Ctrl + Alt + F12", {0x1D, 0x38, 0x58, 0xD8, 0xB8, 0x9D}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    keyboard_reset_state();
+    keyboard_clear_commands();
+    maincpu_int_lines.pending = 0;
+    frames(2 * MEASURE_FRAMES);
+    ASSERT_NEAR(pacer_speed_percent(), 100.0, 0.01);
+    for (uint8_t b : c.bytes) keyboard_irq(b);
+    frames(1);
+    EXPECT_TRUE(maincpu_int_lines.pending & PENDING_RESET);
+    EXPECT_EQ(pacer_state().hold, 1);
+    EXPECT_EQ(pacer_speed_percent(), -1.0);
+    EXPECT_EQ(pacer_frame_rate(), -1.0);
+    maincpu_int_lines.pending = 0;
+    keyboard_matrix_clear();
+  }
+  keyboard_reset_state();
 }
 
 }  // namespace

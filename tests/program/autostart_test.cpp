@@ -125,6 +125,23 @@ TEST_F(AutostartProgram, SnapshotOfAMachineHoldingTheMarker) {
   EXPECT_NE(log_text().find("Restoring snapshot."), std::string::npos) << log_text();
 }
 
+// A snapshot whose layout is sound but whose MAINCPU module has a version
+// from the future passes the first look and fails when it is loaded: the
+// user reads why on the standard error (and in the window's error box).
+TEST_F(AutostartProgram, ASnapshotThatFailsToLoadIsSaidOnTheStandardError) {
+  ASSERT_EQ(run({}, "250 snapshot snap.tsf\n260 quit 0\n"), 0) << read_file(dir_.file("stderr"));
+  std::string snapshot = read_file(dir_.file("snap.tsf"));
+  const size_t module = snapshot.find(std::string("MAINCPU\0", 8));
+  ASSERT_NE(module, std::string::npos);
+  constexpr size_t MODULE_NAME_SIZE = 16;  // the module's major version follows its name
+  snapshot[module + MODULE_NAME_SIZE] = 0x7F;
+  write_file(dir_.file("future.tsf"), snapshot);
+  ASSERT_EQ(run({"-autostart", "future.tsf"}, "400 quit 0\n"), 0) << read_file(dir_.file("stderr"));
+  EXPECT_NE(read_file(dir_.file("stderr")).find("Cannot load snapshot file.\n"), std::string::npos)
+      << read_file(dir_.file("stderr")) << log_text();
+  EXPECT_NE(log_text().find("module MAINCPU could not be read."), std::string::npos) << log_text();
+}
+
 TEST_F(AutostartProgram, T64Image) {
   write_file(dir_.file("tape.t64"), make_t64("MARKER", marker_prg.substr(2)));
   expect_marker_after({"-autostart", "tape.t64"}, TAPE_CHECK_FRAME);

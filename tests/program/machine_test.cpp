@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -494,6 +495,36 @@ TEST_F(SnapshotTest, AFailedSaveKeepsTheOlderSnapshot) {
       << log_text();
   EXPECT_TRUE(fs::is_directory(file("snaps/dir.tsf")));
   EXPECT_EQ(entries_in(file("snaps")), 2) << "a temporary file was left behind";
+}
+
+// A snapshot into what is no regular file writes into it and leaves it there:
+// a FIFO has no position for the modules' sizes and a full device takes no
+// bytes, so both fail; the null device takes the whole snapshot.
+TEST_F(SnapshotTest, ASnapshotIntoADeviceOrFifoWritesIntoItAndNeverReplacesIt) {
+  PREPARE_OR_SKIP(original_roms);
+  ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
+  const int reader = open(file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(run("200 snapshot pipe\n201 quit 0\n"), 2) << stderr_text();
+  close(reader);
+  EXPECT_NE(log_text().find("Cannot write snapshot `pipe'."), std::string::npos) << log_text();
+  EXPECT_EQ(fs::status(file("pipe")).type(), fs::file_type::fifo);
+
+  if (trel_test::make_device_like(file("full"), "/dev/full") != 0) {
+    if (errno == EPERM) GTEST_SKIP() << "making a device needs root";
+    FAIL() << "mknod: " << std::strerror(errno);
+  }
+  ASSERT_EQ(trel_test::make_device_like(file("null"), "/dev/null"), 0) << std::strerror(errno);
+  ASSERT_EQ(run("200 snapshot full\n201 quit 0\n"), 2) << stderr_text();
+  EXPECT_NE(stderr_text().find("line 1: command failed"), std::string::npos) << stderr_text();
+  EXPECT_NE(log_text().find("Cannot write snapshot `full'."), std::string::npos) << log_text();
+  ASSERT_EQ(run("200 snapshot null\n201 quit 0\n"), 0) << stderr_text();
+  EXPECT_TRUE(trel_test::is_character_device(file("full")));
+  EXPECT_TRUE(trel_test::is_character_device(file("null")));
+  for (const fs::directory_entry &e : fs::directory_iterator(dir_.path())) {
+    const std::string name = e.path().filename().string();
+    for (const char *node : {"pipe.", "full.", "null."}) EXPECT_NE(name.rfind(node, 0), 0u) << name;
+  }
 }
 
 // The lines after a snapshot wait until the machine has saved it: a quit in

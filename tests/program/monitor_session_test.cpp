@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "monitor/file_size_limit.h"
 #include "monitor_transcript.h"
 #include "support/tempdir.h"
 #include "tests/media/vdrive_test_support.h"
@@ -49,6 +50,32 @@ TEST_F(MonitorSession, GoldenSession) {
   EXPECT_EQ(prog.substr(0, 5), std::string("\x00\x10" "ABC", 5));
   EXPECT_EQ(read_file(dir_.file("raw")), "HELLO");
   EXPECT_NE(err().find("missing: No such file or directory\n"), std::string::npos) << err();
+}
+
+// A snapshot that cannot be written (no such folder; a full disk) says so on
+// the monitor's console, and no part of it is left behind.
+TEST_F(MonitorSession, ADumpThatFailsSaysSo) {
+  constexpr rlim_t ROOM = 32 * 1024;  // less than the computer's RAM alone
+  struct dump_case {
+    const char *name;
+    bool full;
+  };
+  for (const dump_case &c : {dump_case{"nowhere/snap", false}, dump_case{"snap", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string input = std::string("dump \"") + c.name + "\"\n";
+    int rc;
+    if (c.full) {
+      mon_test::FileSizeLimit full(ROOM);
+      rc = run_with_input("150 monitor\n200 quit 0\n", input);
+    } else {
+      rc = run_with_input("150 monitor\n200 quit 0\n", input);
+    }
+    ASSERT_EQ(rc, 0) << err();
+    EXPECT_NE(out().find(std::string("\n(C:$")), std::string::npos) << out();
+    EXPECT_NE(out().find(std::string(") Saving snapshot `") + c.name + "' failed"), std::string::npos) << out();
+    for (const auto &entry : std::filesystem::directory_iterator(dir_.path()))
+      EXPECT_EQ(entry.path().filename().string().rfind("snap", 0), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(MonitorSession, QuitEndsTheProgramAtOnce) {

@@ -72,7 +72,7 @@ class MonitorTrace : public program_test::MonitorTranscript {
 // A breakpoint passed over twice by its ignore count, a tracepoint in the
 // routine, a store watch on the border colour that stops only for X = 1;
 // next over the JSR from the breakpoint on it, step, a step from the
-// breakpoint (first stopping again where it is) into the routine, and return.
+// breakpoint on the JSR into the routine, one more step, and return.
 TEST_F(MonitorTrace, CheckpointsAndSteppingOnTheComputer) {
   write_file(dir_.file("trace.prg"), trace_program());
   ASSERT_EQ(run({"-autostart", "trace.prg"}, std::string(TREL_PROGRAM_TEST_DIR) + "/monitor_trace.txt"), 0)
@@ -82,7 +82,7 @@ TEST_F(MonitorTrace, CheckpointsAndSteppingOnTheComputer) {
 }
 
 // Drive 8 runs its DOS's idle loop: a breakpoint on the loop's jump back to
-// its start and steps through the jump; then a routine assembled into the
+// its start, a step through the jump and one more; then a routine assembled into the
 // drive's RAM, reached by moving its PC, stops at a breakpoint on its JSR and
 // next runs the subroutine (X goes up by one) before the drive steps back into
 // its ROM.

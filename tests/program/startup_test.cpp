@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "boot_dir.h"
 #include "support/tempdir.h"
 #include "support/testdata.h"
+#include "window_shot.h"
 
 extern char **environ;
 
@@ -108,6 +111,7 @@ class ProgramTest : public ::testing::Test {
     std::string out_name = dir_.file("stdout"), err_name = dir_.file("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!stdin_file_.empty()) posix_spawn_file_actions_addopen(&actions, 0, stdin_file_.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
@@ -163,6 +167,11 @@ class ProgramTest : public ::testing::Test {
     return result;
   }
 
+  // The characters of a `text` dump (its first 25 lines), "" when there is none.
+  static std::string screen_text(const std::string &dump) {
+    const std::string text = read_file(dump);
+    return text.substr(0, std::min(text.size(), static_cast<size_t>(25 * 81)));
+  }
   std::string rc_file() const { return dir_.file("trelrc"); }
   std::string log_text() const { return read_file(dir_.file("trel.log")); }
   // The line for a setting ("Name=value") in the saved [C64] section, or "".
@@ -178,6 +187,7 @@ class ProgramTest : public ::testing::Test {
 
   TempDir dir_;
   std::string exe_;
+  std::string stdin_file_;  // the runs' standard input; "": this process's
 };
 
 const char *const NO_CONFIG = "Couldn't load user's configuration file: using default settings.\n\n";
@@ -352,6 +362,35 @@ TEST_F(ProgramTest, TheJamAtResetEndsWithQuit) {
   }
 }
 
+// Started from a desktop, TREL's standard input is at its end, and the
+// monitor, which reads it, would close at once: the JAM dialog's M and the
+// menu's entry say so in a box instead, and the dialog or the menu stays.
+TEST_F(ProgramTest, TheMonitorSaysSoWhenTheStandardInputIsClosed) {
+  stdin_file_ = "/dev/null";
+  const std::string box_text = "The monitor reads the terminal TREL started from: its input is closed.";
+  write_kernal("\x02");  // a JAM at the reset vector
+  const std::string box = dir_.file("box.txt"), after = dir_.file("after.txt");
+  const std::string jam_script =
+      "1 key 32 B2\n1 text " + box + "\n1 key 1C 9C\n1 text " + after + "\n1 key 19 99\n100 quit 7\n";
+  run_result r = run_at_most(60, {}, jam_script);
+  EXPECT_EQ(r.exit_code, 7) << r.err;
+  EXPECT_NE(screen_text(box).find(box_text), std::string::npos) << screen_text(box);
+  const std::string jam = screen_text(after);
+  EXPECT_NE(jam.find("R: Reset  P: Power-up reset  M: Monitor"), std::string::npos) << jam;
+  EXPECT_EQ(jam.find(box_text), std::string::npos) << jam;
+  EXPECT_EQ(r.out.find("** Monitor"), std::string::npos) << r.out;
+
+  write_kernal("\x4c\x00\xe0");  // JMP $E000
+  const std::string menu_script =
+      "10 key 01 81\n11 key 32 B2\n11 text " + box + "\n11 key 1C 9C\n11 text " + after + "\n11 key 01 81\n50 quit 0\n";
+  r = run_at_most(60, {}, menu_script);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(screen_text(box).find(box_text), std::string::npos) << screen_text(box);
+  const std::string menu = screen_text(after);
+  EXPECT_NE(menu.find("| Monitor"), std::string::npos) << "the menu stays\n" << menu;
+  EXPECT_EQ(r.out.find("** Monitor"), std::string::npos) << r.out;
+}
+
 TEST_F(ProgramTest, ConfigFileGoodUnknownAndBadLines) {
   // Good and unknown lines: the good values are kept.
   write_file(rc_file(), "[C64]\nMouse=1\nNoSuchSetting=3\nJoyDevice1=2\n");
@@ -480,13 +519,47 @@ TEST_F(ProgramTest, DefaultWinsOverTheFile) {
 
 TEST_F(ProgramTest, HostDriverChoice) {
   // DISPLAY names a display that does not exist: the window driver is chosen
-  // and its start fails.
+  // and its start fails, which the user reads on the standard error too.
   run_result r = run({}, "1 quit 0\n", {"TREL_HOST=", "DISPLAY=:99"});
   EXPECT_EQ(r.exit_code, 255) << r.err;
   EXPECT_NE(log_text().find("Cannot initialize Allegro."), std::string::npos) << log_text();
+  EXPECT_NE(r.err.find("Cannot open the window on display `:99' (DISPLAY).\n"), std::string::npos) << r.err;
   r = run({}, "1 quit 0\n", {"TREL_HOST=nosuchhost"});
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(log_text().find("Unknown host driver `nosuchhost'"), std::string::npos);
+  EXPECT_NE(r.err.find("Unknown host driver `nosuchhost' (TREL_HOST).\n"), std::string::npos) << r.err;
+}
+
+// What stops the start or refuses a file named on the command line reaches
+// the standard error, not only the log.
+TEST_F(ProgramTest, StartUpFailuresAndRefusedFilesAreSaidOnTheStandardError) {
+  std::filesystem::create_directory(dir_.file("empty"));
+  run_result r = run({"-directory", dir_.file("empty")}, "1 quit 0\n");
+  EXPECT_EQ(r.exit_code, 255) << r.err;
+  EXPECT_NE(r.err.find("Couldn't load kernal ROM `kernal'.\nMachine initialization failed.\n"), std::string::npos)
+      << r.err;
+
+  write_file(dir_.file("short.d64"), std::string(100000, '\0'));  // a D64 cut short
+  write_file(dir_.file("notes.txt"), "not a tape\n");
+  const std::string short_d64 = dir_.file("short.d64"), notes = dir_.file("notes.txt");
+  struct {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{"-8", "nosuch.d64"}, "Cannot attach disk image `nosuch.d64' to unit 8: no such file.\n"},
+      {{"-9", short_d64},
+       "Cannot attach disk image `" + short_d64 + "' to unit 9: not a disk image this drive can read.\n"},
+      {{"-8", dir_.path()}, "Cannot attach disk image `" + dir_.path() + "' to unit 8: it is a folder.\n"},
+      {{"-1", notes}, "Cannot attach tape image `" + notes + "': not a T64 or TAP tape image.\n"},
+      {{"-autostart", "nosuch.prg"}, "Cannot autostart `nosuch.prg': no such file.\n"},
+      {{"nosuch.t64"}, "Cannot autostart `nosuch.t64': no such file.\n"},
+  };
+  for (const auto &c : cases) {
+    r = run(c.words, "1 quit 0\n");
+    EXPECT_EQ(r.exit_code, 0) << c.message << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(log_text().find(c.message.substr(0, c.message.size() - 1)), std::string::npos) << log_text();
+  }
 }
 
 TEST_F(ProgramTest, LogFileOptionAndAttachFailuresAreLogged) {
@@ -495,7 +568,8 @@ TEST_F(ProgramTest, LogFileOptionAndAttachFailuresAreLogged) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string log = read_file(other_log);
   EXPECT_NE(log.find("*** TREL Version 1.0a ***"), std::string::npos);
-  EXPECT_NE(log.find("Error: Cannot attach disk image `disk.d64' to unit 8."), std::string::npos) << log;
+  EXPECT_NE(log.find("Error: Cannot attach disk image `disk.d64' to unit 8: no such file."), std::string::npos)
+      << log;
   EXPECT_FALSE(std::filesystem::exists(dir_.file("trel.log")));
 }
 
@@ -604,6 +678,79 @@ TEST_F(ProgramTest, SigtermWhileWritingAWavCompletesItsHeader) {
   EXPECT_EQ(le32(bytes, 4), bytes.size() - 8);
   EXPECT_EQ(bytes.substr(36, 4), "data");
   EXPECT_EQ(le32(bytes, 40), bytes.size() - 44);
+}
+
+// With the machine's own Kernal: unit 8 given an image that cannot be
+// attached stays a drive without a disk. SAVE writes nothing into the current
+// folder, LOAD finds nothing, and the status channel says DRIVE NOT READY
+// after each (the power-on message is read first, so that it does not hold
+// the error back). Without -8 the same SAVE reaches the host folder.
+TEST(RefusedImageProgram, UnitEightStaysADriveWithoutADisk) {
+  TempDir dir;
+  std::string exe;
+  const std::string missing = program_test::prepare_boot_dir(dir, &exe);
+  if (!missing.empty()) GTEST_SKIP() << "test data missing: " << missing;
+  write_file(dir.file("script"),
+             "150 type 10 OPEN1,8,15:INPUT#1,A,B$,C,D:PRINTA;B$;C;D:CLOSE1\\n\n"
+             "400 type RUN\\n\n"
+             "450 type SAVE\"PROG\",8\\n\n"
+             "550 type RUN\\n\n"
+             "600 type LOAD\"PROG\",8\\n\n"
+             "700 type RUN\\n\n"
+             "800 screen " + dir.file("screen.txt") + "\n"
+             "800 quit 0\n");
+  const std::vector<std::string> env = {"TREL_HOST=headless", "TREL_SCRIPT=" + dir.file("script")};
+  ASSERT_EQ(program_test::spawn_in(dir, {"timeout", "120", exe, "-8", "nosuch.d64"}, env), 0)
+      << read_file(dir.file("stderr"));
+  for (const std::filesystem::directory_entry &e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().rfind("PROG", 0), std::string::npos) << e.path();
+  const std::string screen = read_file(dir.file("screen.txt"));
+  const size_t saved = screen.find("SAVING PROG");
+  ASSERT_NE(saved, std::string::npos) << screen;
+  const size_t after_save = screen.find(" 74 DRIVE NOT READY", saved);
+  EXPECT_NE(after_save, std::string::npos) << screen;
+  const size_t not_found = screen.find("?FILE NOT FOUND", saved);
+  ASSERT_NE(not_found, std::string::npos) << screen;
+  EXPECT_NE(screen.find(" 74 DRIVE NOT READY", not_found), std::string::npos) << screen;
+
+  ASSERT_EQ(program_test::spawn_in(dir, {"timeout", "120", exe}, env), 0) << read_file(dir.file("stderr"));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("PROG.P00"))) << read_file(dir.file("screen.txt"));
+}
+
+// In the window the refused image is shown in the error box, which waits
+// for a key: until one comes, no frame passes and the script's quit of frame
+// 50 is not reached. The box is the text screen's red one in the middle of
+// the window.
+TEST(RefusedImageProgram, InTheWindowItWaitsInTheErrorBox) {
+  if (!window_shot::on_path("xvfb-run") || !window_shot::on_path("xwd") || !window_shot::on_path("xdotool"))
+    GTEST_SKIP() << "xvfb-run, xwd or xdotool missing (packages xvfb, xauth, x11-apps, xdotool)";
+  TempDir dir;
+  std::string exe;
+  const std::string missing = program_test::prepare_boot_dir(dir, &exe);
+  if (!missing.empty()) GTEST_SKIP() << "test data missing: " << missing;
+  write_file(dir.file("script"), "50 quit 0\n");
+  const std::string inner = "timeout 90 \"" + exe + "\" -8 nosuch.d64 & P=$!; sleep 5; xwd -root -silent > \"" +
+                            dir.file("box.xwd") + "\"; W=$(xdotool search --name TREL | head -1); "
+                            "xdotool mousemove --window \"$W\" 100 100; sleep 0.5; xdotool key Return; wait $P";
+  const int rc = program_test::spawn_in(dir, {"xvfb-run", "-a", "-s", "-screen 0 800x600x24", "sh", "-c", inner},
+                                        {"TREL_HOST=allegro", "TREL_SCRIPT=" + dir.file("script"),
+                                         "LSAN_OPTIONS=suppressions=" TREL_ALSA_LSAN_SUPPRESSIONS
+                                         ":fast_unwind_on_malloc=0"});
+  EXPECT_EQ(rc, 0) << read_file(dir.file("stderr")) << read_file(dir.file("trel.log"));
+  EXPECT_NE(read_file(dir.file("stderr")).find("Cannot attach disk image `nosuch.d64' to unit 8: no such file.\n"),
+            std::string::npos)
+      << read_file(dir.file("stderr"));
+  window_shot::image shot;
+  ASSERT_TRUE(window_shot::read_xwd(dir.file("box.xwd"), &shot));
+  ASSERT_GE(shot.width, 640);
+  ASSERT_GE(shot.height, 400);
+  int red = 0;  // TUI_RED, the error box's background
+  for (int y = 0; y < 400; y++)
+    for (int x = 0; x < 640; x++) {
+      const window_shot::rgb c = shot.at(x, y);
+      if (c.r == 170 && c.g == 0 && c.b == 0) red++;
+    }
+  EXPECT_GT(red, 8 * 16 * 40) << "at least 40 cells of the box";
 }
 
 }  // namespace

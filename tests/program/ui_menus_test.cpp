@@ -1,7 +1,9 @@
 // The menu tree in the whole program, driven by the script's `key` lines: a
 // toggle changes its setting and value column, the configuration is written
 // through the menu (the video mode chosen in it too), a D64 is attached
-// through the file selector and listed by the C64, a program picked in the
+// through the file selector and listed by the C64 (and one whose name differs
+// from the attached one only in case replaces it), the disk selector offers
+// packed images and archives, a program picked in the
 // selector's preview is autostarted, the about box, a snapshot written and loaded, the monitor,
 // quit and the hard reset.
 #include <filesystem>
@@ -22,7 +24,7 @@ using trel_test::write_file;
 namespace {
 
 constexpr int ESC = 0x01, ENTER = 0x1C, TAB = 0x0F, SPACE = 0x39;
-constexpr int EXTENDED = 0x100, END = EXTENDED | 0x4F, DOWN = EXTENDED | 0x50;
+constexpr int EXTENDED = 0x100, UP = EXTENDED | 0x48, END = EXTENDED | 0x4F, DOWN = EXTENDED | 0x50;
 
 std::string hex(int byte) {
   static const char digits[] = "0123456789ABCDEF";
@@ -117,6 +119,58 @@ TEST_F(MenusProgram, ADiskImageAttachedThroughTheSelectorIsListed) {
   EXPECT_NE(characters("attached.txt").find("testdisk.d64 |"), std::string::npos) << characters("attached.txt");
   const std::string screen = read_file(dir_.file("screen.txt"));
   EXPECT_NE(screen.find("BLOCKS FREE."), std::string::npos) << screen;
+}
+
+// Names that differ only in case are different files on this host: with
+// game.d64 attached, choosing Game.d64 attaches it.
+TEST_F(MenusProgram, AnImageWhoseNameDiffersOnlyInCaseIsAttached) {
+  const std::string image = trel_test::testdata_path("images/d64/testdisk.d64");
+  if (!trel_test::file_readable(image)) GTEST_SKIP() << "test data missing: " << image;
+  std::filesystem::copy_file(image, dir_.file("game.d64"));
+  std::filesystem::copy_file(image, dir_.file("Game.d64"));
+  press(150, ESC);
+  keys(151, "a8");
+  keys(151, "g");  // the type-ahead search keeps the case: game.d64
+  press(151, ENTER);
+  dump(151, "first.txt");
+  keys(151, "8");
+  press(151, END);  // the files in byte order: Game.d64, game.d64
+  press(151, UP);
+  press(151, ENTER);
+  dump(151, "second.txt");
+  press(151, TAB);
+  at(200, "quit 0");
+  ASSERT_EQ(run(), 0) << read_file(dir_.file("stderr"));
+  EXPECT_NE(characters("first.txt").find("game.d64 |"), std::string::npos) << characters("first.txt");
+  EXPECT_NE(characters("second.txt").find("Game.d64 |"), std::string::npos) << characters("second.txt");
+}
+
+// The disk selector offers what attach takes besides the plain images: packed
+// ones, lynx archives and zipcode sets; a packed one chosen is attached.
+TEST_F(MenusProgram, TheDiskSelectorOffersPackedImagesAndArchives) {
+  const std::string image = trel_test::testdata_path("images/d64/testdisk.d64");
+  if (!trel_test::file_readable(image)) GTEST_SKIP() << "test data missing: " << image;
+  if (!zfile_test::have_program("gzip")) GTEST_SKIP() << "program missing: gzip";
+  std::filesystem::copy_file(image, dir_.file("packed.d64"));
+  ASSERT_EQ(zfile_test::run({"gzip", dir_.file("packed.d64")}), 0);
+  const char *offered[] = {"packed.d64.gz", "other.bz2", "old.z", "games.lnx", "1!set", "4!set"};
+  for (const char *name : offered)
+    if (!std::filesystem::exists(dir_.file(name))) write_file(dir_.file(name), "x");
+  write_file(dir_.file("notes.txt"), "x");
+  write_file(dir_.file("5!set"), "x");
+  press(150, ESC);
+  keys(151, "a8");
+  dump(151, "selector.txt");
+  keys(151, "pa");
+  press(151, ENTER);
+  dump(151, "attached.txt");
+  press(151, TAB);
+  at(200, "quit 0");
+  ASSERT_EQ(run(), 0) << read_file(dir_.file("stderr"));
+  const std::string selector = characters("selector.txt");
+  for (const char *name : offered) EXPECT_NE(selector.find(std::string(" ") + name + " "), std::string::npos) << name;
+  for (const char *name : {"notes.txt", "5!set"}) EXPECT_EQ(selector.find(name), std::string::npos) << name;
+  EXPECT_NE(characters("attached.txt").find("packed.d64.gz |"), std::string::npos) << characters("attached.txt");
 }
 
 // "_VGA Resolution:" then "Mode _3" and Tab close the menus; opened again,

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "boot_dir.h"
 #include "support/tempdir.h"
 #include "support/testdata.h"
+#include "media/diskimage.h"
 #include "tests/media/zfile_test_support.h"
 
 using trel_test::read_file;
@@ -236,6 +238,99 @@ TEST_F(VdriveProgram, ReadOnlyImageAnswersWriteProtect) {
   EXPECT_EQ(printed[2], " 26 WRITE PROTECT ON 0  0");
   EXPECT_NE(log_text().find("disk.d64 (read only)."), std::string::npos) << log_text();
   EXPECT_EQ(read_file(dir_.file("disk.d64")), before);
+}
+
+// A program of 158 blocks with a load address of $0801, and the blocks of
+// its chain on the image (the first entry of the directory).
+const int big_blocks = 158;
+
+// Its first link is 0, so that BASIC finds no lines to relink after the
+// LOAD and leaves the bytes as they were loaded.
+std::string big_program() {
+  std::string bytes("\x01\x08\x00\x00", 4);
+  for (int i = 4; i < big_blocks * 254; i++) bytes.push_back(static_cast<char>(i * 7 + 3));
+  return bytes;
+}
+
+// The line after the last "LOADING" of the screen.
+std::string after_last_loading(const std::vector<std::string> &lines) {
+  for (size_t i = lines.size(); i-- > 0;)
+    if (lines[i] == "LOADING") return i + 1 < lines.size() ? lines[i + 1] : "";
+  return "<no LOADING>";
+}
+
+std::vector<size_t> chain_offsets(const std::string &image) {
+  std::vector<size_t> offsets;
+  const size_t dir = static_cast<size_t>(disk_image_ts_to_block(DISK_DRIVE_1541, 18, 1)) * 256;
+  int t = static_cast<uint8_t>(image[dir + 3]), s = static_cast<uint8_t>(image[dir + 4]);
+  while (t != 0 && offsets.size() <= static_cast<size_t>(big_blocks)) {
+    const size_t at = static_cast<size_t>(disk_image_ts_to_block(DISK_DRIVE_1541, t, s)) * 256;
+    offsets.push_back(at);
+    t = static_cast<uint8_t>(image[at]);
+    s = static_cast<uint8_t>(image[at + 1]);
+  }
+  return offsets;
+}
+
+// Reads channel 15 and prints the status on one line.
+const char status_line_program[] =
+    "NEW\\n"
+    "10 OPEN15,8,15:INPUT#15,A,B$,C,D:PRINTA;B$;C;D:CLOSE15\\n"
+    "RUN\\n";
+
+// LOAD"BIG",8 from an image made by cc1541, with what happens during the
+// LOAD: the LOAD ends with ?LOAD ERROR, the machine is at READY again, and
+// channel 15 says why.
+TEST_F(VdriveProgram, ALoadThatBreaksOffEndsWithAnError) {
+  REQUIRE_PROGRAM("cc1541");
+  const struct {
+    const char *what;
+    bool swap;      // Alt+F3 (add to the fliplist) and Alt+F1 (attach the next image) during the LOAD
+    int link_block; // the block of the chain whose link goes to 99/99, or -1
+    const char *status;
+  } cases[] = {
+      {"the fliplist swaps the disk", true, -1, " 74 DRIVE NOT READY 0  0"},
+      {"the chain breaks off", false, 40, " 66 ILLEGAL TRACK OR SECTOR 99  99"},
+  };
+  const std::string program = big_program();
+  write_file(dir_.file("big.prg"), program);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.file("disk.d64"));
+    cc1541({"-n", "swap", "-f", "big", "-w", "big.prg", "disk.d64"});
+    std::string image = read_file(dir_.file("disk.d64"));
+    const std::vector<size_t> chain = chain_offsets(image);
+    ASSERT_EQ(chain.size(), static_cast<size_t>(big_blocks));
+    if (c.link_block >= 0) {
+      image[chain[static_cast<size_t>(c.link_block)]] = 99;
+      image[chain[static_cast<size_t>(c.link_block)] + 1] = 99;
+      write_file(dir_.file("disk.d64"), image);
+    }
+    std::string script = std::to_string(BOOT_FRAMES) + " type LOAD\"BIG\",8\\n\n";
+    if (c.swap) script += "250 key 38 3D BD B8\n252 key 38 3B BB B8\n";
+    script += "800 screen load.txt\n"
+              "800 type " + std::string(status_line_program) + "\n"
+              "1500 screen status.txt\n"
+              "1500 type LOAD\"BIG\",8\\n\n"
+              "2300 screen again.txt\n"
+              "2300 ram ram.bin\n"
+              "2300 quit 0\n";
+    ASSERT_EQ(run("disk.d64", script), 0) << read_file(dir_.file("stderr"));
+    const std::vector<std::string> load = after(screen("load.txt"), "LOADING");
+    const std::vector<std::string> failed = {"?LOAD  ERROR"};
+    EXPECT_EQ(load, failed) << read_file(dir_.file("load.txt"));
+    const std::vector<std::string> status = screen("status.txt");
+    EXPECT_NE(std::find(status.begin(), status.end(), c.status), status.end()) << read_file(dir_.file("status.txt"));
+    if (c.swap) {
+      // The disk swapped in is whole: the next LOAD brings the program.
+      const std::string ram = read_file(dir_.file("ram.bin"));
+      ASSERT_EQ(ram.size(), 65536u);
+      EXPECT_TRUE(ram.compare(0x0801, program.size() - 2, program, 2) == 0) << "the program is in memory";
+      EXPECT_EQ(after_last_loading(screen("again.txt")), "READY.") << read_file(dir_.file("again.txt"));
+    } else {
+      EXPECT_EQ(after_last_loading(screen("again.txt")), "?LOAD  ERROR") << read_file(dir_.file("again.txt"));
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/tempdir.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,17 @@ std::string read_file(const std::string &path) {
 void write_file(const std::string &path, const std::string &data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+int make_device_like(const std::string &path, const char *model) {
+  struct stat st {};
+  if (stat(model, &st) != 0) return -1;
+  return mknod(path.c_str(), S_IFCHR | 0666, st.st_rdev);
+}
+
+bool is_character_device(const std::string &path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 }  // namespace trel_test

@@ -1,7 +1,9 @@
 // The UI core: the JAM dialog's answers, the 40-track question, the error
 // box, the menu's title line and the LED byte.
+#include <cstdio>
 #include <string>
 
+#include "monitor/mon_core.h"
 #include "platform/video.h"
 #include "support/log_capture.h"
 #include "text_screen.h"
@@ -23,6 +25,12 @@ TEST_F(TextScreen, JamDialogAnswers) {
       {"P", UI_JAM_POWER_UP},
       {"xm", UI_JAM_MONITOR},  // other keys are ignored
   };
+  // The monitor's console has a line to read, so M is taken.
+  FILE *commands = std::tmpfile();
+  ASSERT_NE(commands, nullptr);
+  std::fputs("x\n", commands);
+  std::rewind(commands);
+  mon_set_console(commands, nullptr);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.keys);
     clear_script();
@@ -31,6 +39,8 @@ TEST_F(TextScreen, JamDialogAnswers) {
     EXPECT_EQ(ui_report_jam("   Main CPU: JAM at $%04X   ", 0xE000u), c.answer);
     EXPECT_FALSE(vga_text_mode_active()) << "back to the emulation";
   }
+  mon_set_console(nullptr, nullptr);
+  std::fclose(commands);
   expect_fixture("jam.txt", dumped("jam.txt"));
   // Nobody can answer without a script: a power-up reset, as the message is logged.
   clear_script();
@@ -39,6 +49,28 @@ TEST_F(TextScreen, JamDialogAnswers) {
   EXPECT_EQ(ui_report_jam("%s CPU: JAM at $%04X  ", "  1541", 0x0300u), UI_JAM_POWER_UP);
   EXPECT_NE(log.text().find("  1541 CPU: JAM at $0300  "), std::string::npos) << log.text();
   ui_hooks.report_jam = nullptr;
+}
+
+// With the monitor's console at its end (TREL started from a desktop) M
+// would open a monitor that closes at once: a box says why, and the dialog
+// waits for another answer. The console is left as it was.
+TEST_F(TextScreen, JamDialogMonitorAnswerWithTheConsoleAtItsEnd) {
+  FILE *empty = std::tmpfile();
+  ASSERT_NE(empty, nullptr);
+  mon_set_console(empty, nullptr);
+  type("m");
+  dump_later("closed.txt");
+  press(ENTER);
+  dump_later("again.txt");
+  type("r");
+  EXPECT_EQ(ui_jam_dialog("   Main CPU: JAM at $E000   "), UI_JAM_RESET);
+  mon_set_console(nullptr, nullptr);
+  std::fclose(empty);
+  const std::string message = "The monitor reads the terminal TREL started from: its input is closed.";
+  EXPECT_NE(dumped("closed.txt").find(message), std::string::npos) << dumped("closed.txt");
+  EXPECT_NE(dumped("again.txt").find("R: Reset  P: Power-up reset  M: Monitor"), std::string::npos)
+      << dumped("again.txt");
+  EXPECT_EQ(dumped("again.txt").find(message), std::string::npos) << dumped("again.txt");
 }
 
 TEST_F(TextScreen, ExtendImageQuestionAndErrorBox) {

@@ -138,9 +138,8 @@ TEST_F(Selector, ListsDirectoriesFirstFilteredOnce) {
   EXPECT_EQ(run("*.d64;*.t64;a*"), "(none)");
   const std::string d = dumped("screen");
   expect_fixture("filesel.txt", without_path(d));
-  std::string path = folder() + "/";
-  for (char &c : path)
-    if (c == '/') c = '\\';
+  // The host's own path, with its slashes.
+  const std::string path = folder() + "/";
   EXPECT_EQ(dump_text(d, 3, PATH_ROW, static_cast<int>(path.size()) + 1), path + "-") << "the path over the frame";
 }
 
@@ -310,7 +309,7 @@ TEST_F(Selector, ParentOfTheRootIsTheRoot) {
   dump_later("root");
   keys("!");
   EXPECT_EQ(fsel_select_file("Root", "/", nullptr, nullptr, nullptr, nullptr), nullptr);
-  EXPECT_EQ(dump_text(dumped("root"), 3, PATH_ROW, 2), "\\-");
+  EXPECT_EQ(dump_text(dumped("root"), 3, PATH_ROW, 2), "/-");
 }
 
 TEST_F(Selector, StartsInTheCurrentDirectoryAndRestoresTheScreen) {
@@ -319,8 +318,6 @@ TEST_F(Selector, StartsInTheCurrentDirectoryAndRestoresTheScreen) {
   keys("!");
   EXPECT_EQ(fsel_select_file("Here", nullptr, "*.no-such-suffix", nullptr, nullptr, nullptr), nullptr);
   std::string shown = cwd() + "/";
-  for (char &c : shown)
-    if (c == '/') c = '\\';
   if (shown.size() > 74) shown = ".." + shown.substr(shown.size() - 72);
   EXPECT_EQ(dump_text(dumped("here"), 3, PATH_ROW, static_cast<int>(shown.size())), shown);
   const std::string after = dump();
@@ -391,6 +388,32 @@ TEST_F(Selector, SpacePreviewsAnImageAndReturnsTheProgram) {
   }
 }
 
+// Space on a FIFO named like an image shows why it cannot be previewed and
+// returns to the selector at once: the listing is never asked, as the open of
+// a FIFO with no writer would wait for ever.
+TEST_F(Selector, SpaceOnAFifoRefusesThePreviewAtOnce) {
+  ASSERT_EQ(mkfifo(in_folder("x.d64").c_str(), 0600), 0);
+  const struct {
+    const char *what;
+    browse_listing_function listing;
+  } cases[] = {{"the disk image listing", dirlist_read_disk_image}, {"a made listing", preview_listing}};
+  alarm(20);  // a blocked open ends the test program instead of hanging it
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_script();
+    previewed.clear();
+    keys("x_");
+    dump_later("refused");
+    keys("!!");
+    char *program = nullptr;
+    EXPECT_EQ(run(nullptr, nullptr, c.listing, &program), "(none)");
+    EXPECT_EQ(program, nullptr);
+    EXPECT_NE(dumped("refused").find("Cannot preview: not a regular file"), std::string::npos);
+    EXPECT_EQ(previewed, "");
+  }
+  alarm(0);
+}
+
 TEST_F(Selector, HelpLineNamesThePreviewOnlyWithAListingFunction) {
   touch("disk.d64");
   const struct {
@@ -398,8 +421,8 @@ TEST_F(Selector, HelpLineNamesThePreviewOnlyWithAListingFunction) {
     const char *help;
     int beeps;
   } cases[] = {
-      {preview_listing, "\x18\x19\x1B\x1A: Move  <Enter>: Select  <Space>: Preview  <Alt>-<letter>: Change drive", 0},
-      {nullptr, "\x18\x19\x1B\x1A: Move  <Enter>: Select  <Alt>-<letter>: Change drive", 2},
+      {preview_listing, "\x18\x19\x1B\x1A: Move  <Enter>: Select  <Space>: Preview", 0},
+      {nullptr, "\x18\x19\x1B\x1A: Move  <Enter>: Select", 2},
   };
   preview_names = {"ONE"};
   for (const auto &c : cases) {
