@@ -6,7 +6,6 @@
 // packs back. Blank images are made with cc1541 and packed with gzip or bzip2.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,59 +73,22 @@ class PackBack : public ::testing::Test {
   // A program of that name in bin/, first on trel's PATH: a shell script
   // that runs the body when it packs ("-c"), else the real program.
   void packer_script(const image_kind &kind, const std::string &when_packing) {
-    const std::string real = real_program(kind.program);
+    const std::string real = zfile_test::program_path(kind.program);
     const std::string script = dir_.file(std::string("bin/") + kind.program);
     write_file(script, "#!/bin/sh\nif [ \"$1\" = -c ]; then\n" + when_packing + "fi\nexec " + real + " \"$@\"\n");
     fs::permissions(script, fs::perms::owner_all);
-  }
-
-  static std::string real_program(const std::string &name) {
-    const std::string path = std::getenv("PATH");
-    for (size_t start = 0; start <= path.size();) {
-      size_t end = path.find(':', start);
-      if (end == std::string::npos) end = path.size();
-      const std::string candidate = path.substr(start, end - start) + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
-      start = end + 1;
-    }
-    return name;
   }
 
   // Starts trel headless in its folder with the image on unit 8 and the
   // script, bin/ first on PATH, in a process group of its own.
   pid_t start(const std::string &image, const std::string &script) {
     write_file(dir_.file("script"), script);
-    std::vector<std::string> env;
-    for (char **e = environ; *e; e++)
-      if (std::strncmp(*e, "TREL_", 5) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0 &&
-          std::strncmp(*e, "PATH=", 5) != 0)
-        env.emplace_back(*e);
-    env.push_back("PATH=" + dir_.file("bin") + ":" + std::getenv("PATH"));
-    env.push_back("TREL_HOST=headless");
-    env.push_back("TREL_SCRIPT=" + dir_.file("script"));
-    std::vector<std::string> args = {exe_, "-8", image};
-    std::vector<char *> argv, envp;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string &e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, dir_.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, dir_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, exe_.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-      ADD_FAILURE() << "posix_spawn failed: " << std::strerror(rc);
-      return -1;
-    }
+    const pid_t pid = program_test::spawn_start_in(
+        dir_, {exe_, "-8", image},
+        {"PATH=" + dir_.file("bin") + ":" + std::getenv("PATH"), "TREL_HOST=headless",
+         "TREL_SCRIPT=" + dir_.file("script")},
+        "", true);
+    if (pid < 0) ADD_FAILURE() << "trel could not be started";
     return pid;
   }
 
