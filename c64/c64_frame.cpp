@@ -5,8 +5,27 @@
 #include "c64/maincpu.h"
 #include "core/clkguard.h"
 #include "drive/drive.h"
+#include "drive/drive_context.h"
+#include "drive/rotation.h"
 #include "media/autostart.h"
+#include "media/zfile.h"
 #include "vicii/vicii.h"
+
+namespace {
+
+// Written compressed images are packed back while no drive works on a disk:
+// each idle drive's changed track under the head reaches the image first.
+void pack_back_when_idle() {
+  for (int d = 0; d < DRIVE_COUNT; d++) {
+    const drive_context &ctx = drive_contexts[d];
+    if (ctx.enabled && (ctx.led || (ctx.byte_ready_bits & DRIVE_MOTOR_ON))) return;
+  }
+  for (int d = 0; d < DRIVE_COUNT; d++)
+    if (drive_contexts[d].enabled) drive_flush_track(d);
+  zfile_pack_written();
+}
+
+}  // namespace
 
 // Runs at the end of line 311. The clock guard may lower maincpu_clock here
 // by a multiple of one frame; every owner of stored clocks is told through
@@ -14,6 +33,7 @@
 void c64_frame_hook() {
   drive_per_frame();
   autostart_step();
+  if (zfile_pack_check_due()) pack_back_when_idle();
   const uint32_t amount = clock_guard_check(&maincpu_clock_guard);
   drive_prevent_clk_overflow(amount, 0);
   drive_prevent_clk_overflow(amount, 1);

@@ -10,7 +10,8 @@
 // cia_timers.cpp:    cia_advance_timer_a, cia_advance_timer_b, cia_schedule_timer_b,
 //                    cia_update_timer_a, cia_update_timer_b, cia_update_timers,
 //                    cia_timer_a_alarm, cia_timer_b_alarm, cia_rebase_clocks
-// cia_interrupt.cpp: cia_signal_int, cia_raise_line, cia_release_line, cia_pulse_flag
+// cia_interrupt.cpp: cia_signal_int, cia_raise_line, cia_release_line, cia_flag_source_now,
+//                    cia_pulse_flag
 // cia_tod.cpp:       cia_tod_store, cia_tod_read, cia_tod_tick
 // cia_serial.cpp:    cia_sdr_store, cia_serial_underflow, cia_receive_serial_byte
 // cia_setup.cpp:     cia_setup, cia_reset_state
@@ -136,6 +137,7 @@ uint8_t cia_port_b_timer_outputs(cia_instance *cia, uint8_t value, uint32_t clk)
 void cia_signal_int(cia_instance *cia, uint32_t clk);
 void cia_raise_line(cia_instance *cia, uint32_t clk);
 void cia_release_line(cia_instance *cia, uint32_t clk);
+void cia_flag_source_now(cia_instance *cia, uint32_t source);
 void cia_pulse_flag(cia_instance *cia);
 void cia_receive_serial_byte(cia_instance *cia, uint8_t value);
 

@@ -31,7 +31,13 @@ void cia_signal_int(cia_instance *cia, uint32_t t) {
   if (cia->icr_read_clk != t) cia->icr_flags |= CIA_IM_SET;
 }
 
-void cia_pulse_flag(cia_instance *cia) {
-  cia->icr_flags |= CIA_IM_FLAG;
-  if (cia->regs[CIA_ICR] & CIA_IM_FLAG) cia_raise_line(cia, *cia->wiring->cpu.clk);
+// An outside event (FLAG edge, received byte) flags its source; an enabled
+// one sets bit 7 and raises the line at once.
+void cia_flag_source_now(cia_instance *cia, uint32_t source) {
+  cia->icr_flags |= source;
+  if (!(cia->regs[CIA_ICR] & source)) return;
+  cia->icr_flags |= CIA_IM_SET;
+  cia_raise_line(cia, *cia->wiring->cpu.clk);
 }
+
+void cia_pulse_flag(cia_instance *cia) { cia_flag_source_now(cia, CIA_IM_FLAG); }

@@ -29,7 +29,6 @@ void cia_serial_underflow(cia_instance *cia) {
 }
 
 void cia_receive_serial_byte(cia_instance *cia, uint8_t value) {
-  cia->icr_flags |= CIA_IM_SDR;
   cia->regs[CIA_SDR] = value;
-  if (cia->regs[CIA_ICR] & CIA_IM_SDR) cia_raise_line(cia, *cia->wiring->cpu.clk);
+  cia_flag_source_now(cia, CIA_IM_SDR);
 }

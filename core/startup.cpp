@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include "media/attach.h"
 #include "media/autostart.h"
 #include "media/fsdevice.h"
+#include "media/zfile.h"
 #include "media/tape.h"
 #include "platform/dos_paths.h"
 #include "platform/dos_signals.h"
@@ -178,6 +180,12 @@ void program_exit_handler() {
   sound_stop();
   joy_shutdown();
   std::fputc('\n', stdout);
+  // An image that could not be packed back has its data only in the kept
+  // copy that its message named: the run does not end as a success.
+  if (zfile_kept_count() > 0) {
+    std::fflush(nullptr);
+    _exit(STARTUP_EXIT_UNWRITTEN_DATA);
+  }
 }
 
 int startup_run(int argc, char **argv) {

@@ -19,7 +19,11 @@ int startup_register_options();
 // not return once the machine runs.
 int startup_run(int argc, char **argv);
 
-// Registered with atexit: tolerates a machine that was never set up.
+// Registered with atexit: tolerates a machine that was never set up. When a
+// written image could not be packed back (its data is only in the copy that
+// its message named), the program ends with STARTUP_EXIT_UNWRITTEN_DATA
+// instead of the status it was ending with.
+constexpr int STARTUP_EXIT_UNWRITTEN_DATA = 1;
 void program_exit_handler();
 
 // The DoCoreDump setting and the main options.

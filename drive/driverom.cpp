@@ -72,6 +72,23 @@ constexpr uint8_t OPCODE_JMP = 0x4C;
 constexpr uint8_t idle_patch_bytes[DRIVE_SAVED_ROM_BYTES] = {OPCODE_BRK, OPCODE_NOP, OPCODE_NOP,
                                                             OPCODE_NOP, OPCODE_NOP};
 
+// What a ROM holds at those places when it has the 1541's idle loop (the
+// 1541 and the 1541-II alike): JMP $EBFF at $EC9B, where the trap resumes,
+// and the two branches of the ROM checksum test.
+constexpr uint8_t idle_loop_bytes[DRIVE_SAVED_ROM_BYTES] = {OPCODE_JMP, 0xD0, 0x39, 0xD0, 0xDF};
+constexpr uint16_t IDLE_RESUME_ADDRESS = 0xEBFF;
+
+// Per drive: its ROM copy held the idle loop when it was last patched, so the
+// idle method may write and restore the patch.
+bool idle_patch_fits[DRIVE_COUNT] = {};
+
+bool has_idle_loop(const drive_context &ctx) {
+  for (int i = 0; i < DRIVE_SAVED_ROM_BYTES; i++)
+    if (ctx.rom[rom_offset(idle_patch_addresses[i])] != idle_loop_bytes[i]) return false;
+  const uint32_t jmp = rom_offset(DRIVE_IDLE_TRAP_ADDRESS);
+  return ctx.rom[jmp + 1] == (IDLE_RESUME_ADDRESS & 0xFF) && ctx.rom[jmp + 2] == (IDLE_RESUME_ADDRESS >> 8);
+}
+
 void write_idle_patch(drive_context &ctx) {
   for (int i = 0; i < DRIVE_SAVED_ROM_BYTES; i++)
     ctx.rom[rom_offset(idle_patch_addresses[i])] = idle_patch_bytes[i];
@@ -115,7 +132,7 @@ int set_idle_method(int drive, int method) {
   if (method < DRIVE_IDLE_NONE || method > DRIVE_IDLE_TRAP_IDLE) return -1;
   drive_context &ctx = drive_contexts[drive];
   ctx.idle_method = method;
-  if (drive_core_is_ready() && ctx.type == DRIVE_TYPE_1541) {
+  if (drive_core_is_ready() && idle_patch_fits[drive]) {
     if (method == DRIVE_IDLE_TRAP_IDLE)
       write_idle_patch(ctx);
     else
@@ -172,11 +189,15 @@ void drive_install_rom(int drive) {
 void drive_patch_rom_traps(int drive) {
   drive_unit &unit = drive_units[drive];
   drive_context &ctx = drive_contexts[drive];
-  if (ctx.type == DRIVE_TYPE_1541) {
+  // The idle patch goes into any ROM that holds the 1541's idle loop where
+  // the patch goes: the 1541's and the 1541-II's.
+  idle_patch_fits[drive] = ctx.type != DRIVE_TYPE_NONE && has_idle_loop(ctx);
+  if (idle_patch_fits[drive]) {
     for (int i = 0; i < DRIVE_SAVED_ROM_BYTES; i++)
       unit.saved_rom_bytes[i] = ctx.rom[rom_offset(idle_patch_addresses[i])];
     if (ctx.idle_method == DRIVE_IDLE_TRAP_IDLE) write_idle_patch(ctx);
-  } else if (ctx.type == DRIVE_TYPE_1581) {
+  }
+  if (ctx.type == DRIVE_TYPE_1581) {
     uint8_t *jmp = ctx.rom + rom_offset(DRIVE_1581_JOB_JMP_ADDRESS);
     jmp[0] = OPCODE_JMP;
     jmp[1] = DRIVE_1581_JOB_TARGET & 0xFF;
@@ -202,4 +223,5 @@ int drive_select_1541_rom_suffix(const char *suffix) {
 void drive_roms_forget() {
   rom_load_started = false;
   for (rom_slot &s : slots) s.loaded = 0;
+  for (bool &fits : idle_patch_fits) fits = false;
 }

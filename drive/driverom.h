@@ -1,6 +1,6 @@
 // The drive DOS ROMs: the five shared images loaded along the system-file
 // search path, their name settings, each drive's private copy and its patches
-// (the 1541 idle trap, the 1581 job trap).
+// (the idle trap of any ROM with the 1541's idle loop, the 1581 job trap).
 //
 // driverom.cpp: drive_rom_name_1541, drive_rom_name_1541ii, drive_rom_name_1571,
 //               drive_rom_name_1581, drive_rom_name_2031, drive_load_dos_roms, drive_rom_loaded, drive_rom_image,
@@ -17,7 +17,8 @@ constexpr int DRIVE_ROM_SIZE_16K = 0x4000;
 constexpr int DRIVE_ROM_SIZE_32K = 0x8000;
 constexpr uint32_t DRIVE_ROM_1541_SUM = 1976666;  // byte sum of the known 1541 image
 
-// The idle patch: BRK at $EC9B, NOPs over the four bytes at $EAE4-$EAE9.
+// The idle patch: BRK at $EC9B, NOPs over the four bytes at $EAE4-$EAE9;
+// made only where the ROM holds the 1541's idle loop (1541, 1541-II).
 constexpr uint16_t DRIVE_IDLE_TRAP_ADDRESS = 0xEC9B;
 // The 1581 job trap: JMP $AFCA at $AF6F, BRK at $C0BE.
 constexpr uint16_t DRIVE_1581_JOB_JMP_ADDRESS = 0xAF6F;

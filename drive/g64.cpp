@@ -4,6 +4,7 @@
 // before it reaches a track slot.
 #include "drive/g64.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -150,6 +151,20 @@ uint8_t *track_slot(int track, int drive, int *length) {
   return unit.gcr_data[track - 1];
 }
 
+// The bytes a track stored at `at` may take: up to the nearest track or
+// speed map behind it, or the end of the file.
+off_t room_at(int fd, const g64_tables &tables, off_t at) {
+  struct stat st {};
+  off_t end = fstat(fd, &st) == 0 ? st.st_size : at;
+  for (int e = 0; e < tables.half_tracks; e++) {
+    const off_t track_at = tables.offsets[e];
+    const off_t map_at = tables.speeds[e] > DRIVE_G64_MAX_SPEED_ZONE ? tables.speeds[e] : 0;
+    if (track_at > at && track_at < end) end = track_at;
+    if (map_at > at && map_at < end) end = map_at;
+  }
+  return end > at ? end - at : 0;
+}
+
 // The first byte of the sector's data block in its track, or nullptr.
 uint8_t *find_data_block(int track, int sector, int drive, uint8_t *slot, int length) {
   const uint8_t *header = drive_scan_for_header(track, sector, drive, slot, length);
@@ -196,11 +211,22 @@ int drive_save_g64_track(int track, int drive) {
     return -1;
   }
   off_t at = tables.offsets[entry];
+  // A file may store its tracks closer than a full field apart: only what
+  // fits before the next track, speed map or the end of the file is written,
+  // and a track that does not fit there moves to the end of the file.
+  size_t written = LENGTH_BYTES + DRIVE_GCR_TRACK_SLOT;
+  if (at != 0) {
+    const off_t room = room_at(fd, tables, at);
+    if (room < LENGTH_BYTES + length)
+      at = 0;
+    else if (room < static_cast<off_t>(written))
+      written = static_cast<size_t>(room);
+  }
   const bool appended = at == 0;
   if (appended) {
     at = lseek(fd, 0, SEEK_END);
-    if (at <= 0 || at > static_cast<off_t>(UINT32_MAX)) {
-      log_err(log, "Could not extend GCR disk image.");
+    if (at <= 0 || at > static_cast<off_t>(UINT32_MAX - written)) {
+      log_user_error(log, "Could not extend GCR disk image: track %d is not written.", track);
       return -1;
     }
   }
@@ -211,7 +237,7 @@ int drive_save_g64_track(int track, int drive) {
   field[1] = static_cast<uint8_t>(length >> 8);
   std::memcpy(field + LENGTH_BYTES, data, DRIVE_GCR_TRACK_SLOT);
   // The track before its offset: a failed write leaves no offset into nothing.
-  if (disk_image_write_at(fd, field, sizeof field, at) != static_cast<ssize_t>(sizeof field) ||
+  if (disk_image_write_at(fd, field, written, at) != static_cast<ssize_t>(written) ||
       (appended && write_entry(fd, entry_at(G64_TRACK_TABLE, entry), static_cast<uint32_t>(at)) < 0)) {
     log_err(log, "Could not write GCR disk image.");
     return -1;

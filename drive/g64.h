@@ -1,7 +1,7 @@
 // G64 images: a 1541 disk stored as GCR tracks. Every full track of the
 // image bound to a drive is loaded into the drive's GCR data, track sizes
 // and speed maps; a changed track is written back into the file (appended
-// when the file holds none yet); and the disk-image layer's sectors of a
+// when the file holds none yet or its place is too small); and the disk-image layer's sectors of a
 // bound G64 image are searched in, and written into, the drive's GCR data.
 //
 // File layout (little-endian): the 12-byte header (media/diskimage.h), then
@@ -26,8 +26,11 @@ constexpr int DRIVE_G64_MAX_SPEED_ZONE = 3;        // speed entries above are ma
 int drive_read_g64_tracks(int drive);
 // Writes track 1-42 of the drive back into its bound G64 image: 0, or -1
 // when it could not be written or the image's track table has no entry for
-// it (the caller keeps the track dirty). Speed information stays as the file
-// has it.
+// it (the caller keeps the track dirty). Only what fits before the next track
+// or speed map (or the end of the file) is written in place; a track that
+// does not fit there, or that the file does not hold, is appended at the end
+// and its offset changed. Another track is never overwritten. Speed
+// information stays as the file has it.
 int drive_save_g64_track(int track, int drive);
 // Gives the rotation code (drive_disk_hooks) the reader and the writer above.
 void drive_g64_install_hooks();

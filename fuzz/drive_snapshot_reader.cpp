@@ -6,10 +6,10 @@
 // With the second byte's bit 1 the input is also the module "DRIVE", read by
 // drive_snapshot_load: whatever it holds, each drive's head stays inside the
 // track slots and its rotation table inside its four tables.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::vector<uint8_t> input(data + 2, data + size);
   std::vector<uint8_t> gcr = input;
   if (full) {
+    // std::copy_n: an empty input has no data pointer, which memcpy must not get.
     gcr.assign(GCR_BYTES + SIZES_BYTES, 0x20);
-    std::memcpy(gcr.data(), input.data(), input.size() < gcr.size() ? input.size() : gcr.size());
-    const size_t n = input.size() < SIZES_BYTES ? input.size() : SIZES_BYTES;
-    std::memcpy(gcr.data() + GCR_BYTES, input.data(), n);
+    std::copy_n(input.begin(), std::min(input.size(), gcr.size()), gcr.begin());
+    std::copy_n(input.begin(), std::min(input.size(), SIZES_BYTES), gcr.begin() + GCR_BYTES);
   }
   // The snapshot file goes where the input file would.
   if (!fuzz::input_file(data, 0)) return 0;

@@ -10,6 +10,9 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTREL_FUZZ=ON -DTREL_TESTS=OFF -DTREL_BENCH=OFF >/dev/null
 cmake --build "$build" >/dev/null
+# Any sanitizer report fails the target, even one that could carry on.
+UBSAN_OPTIONS=${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:print_stacktrace=1
+export UBSAN_OPTIONS
 status=0
 for src in "$top"/fuzz/*.cpp; do
   name=$(basename "$src" .cpp)

@@ -71,6 +71,13 @@ void wind_back(tap_image_file *t) {
   alarm_in(DATASETTE_WIND_STEP);
 }
 
+// STOP or PLAY ends a wind: its pending step must not fire later as a pulse
+// played from wherever the stream stands. The first pulse comes when the
+// motor starts.
+void end_wind(const tap_image_file *t) {
+  if (t->mode == DATASETTE_FORWARD || t->mode == DATASETTE_REWIND) alarm_cancel(&datasette_alarm);
+}
+
 }  // namespace
 
 void datasette_setup() {
@@ -92,10 +99,12 @@ void datasette_press_button(int button) {
   if (!tape) return;
   switch (button) {
     case DATASETTE_STOP:
+      end_wind(tape);
       tape->mode = DATASETTE_STOP;
       c64mem_set_tape_switch(0);
       break;
     case DATASETTE_PLAY:
+      end_wind(tape);
       tape->mode = DATASETTE_PLAY;
       c64mem_set_tape_switch(1);
       break;

@@ -1,19 +1,44 @@
 #include "media/zfile.h"
 
 #include <fcntl.h>
-#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/log.h"
 #include "core/util.h"
 
 namespace {
+
+// The size and hash of a file's contents; two copies with equal digests are
+// taken to hold the same data.
+struct content_digest {
+  long long size = -1;  // -1: unknown (the file could not be read)
+  size_t hash = 0;
+  bool operator==(const content_digest &) const = default;
+};
+
+content_digest digest_of(const std::string &name) {
+  content_digest d;
+  FILE *f = std::fopen(name.c_str(), "rb");
+  if (!f) return d;
+  std::string bytes;
+  char chunk[64 * 1024];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, got);
+  if (!std::ferror(f)) {
+    d.size = static_cast<long long>(bytes.size());
+    d.hash = std::hash<std::string_view>{}(bytes);
+  }
+  std::fclose(f);
+  return d;
+}
 
 // One open unpacked file; the list is doubly linked, newest first.
 struct zfile_node {
@@ -26,11 +51,16 @@ struct zfile_node {
   // The caller's descriptor or stream is closed already; packing back failed
   // (or the close did), so the node waits for zfile_close_all with its data.
   bool caller_closed;
+  // What the packed file holds (the unpacked copy's digest when it was made
+  // or last packed back), and the data whose packing failed and was reported.
+  content_digest packed;
+  content_digest failed;
   zfile_node *prev;
   zfile_node *next;
 };
 
 log_handle zfile_log_handle = LOG_NONE;
+int frames_since_check = 0;
 bool initialised = false;
 zfile_node *list_head = nullptr;
 
@@ -59,6 +89,8 @@ void list_add(const std::string &temp_name, const char *source_name, zfile_kind 
                                     .node_fd = fd,
                                     .kind = kind,
                                     .caller_closed = false,
+                                    .packed = write_flag ? digest_of(temp_name) : content_digest{},
+                                    .failed = content_digest{},
                                     .prev = nullptr,
                                     .next = list_head};
   if (list_head) list_head->prev = node;
@@ -95,14 +127,99 @@ void drop_temp(const std::string &temp) {
   errno = err;
 }
 
+struct packer_job {
+  const char *program;
+  const char *temp_name;
+  bool mode_known;
+  mode_t mode;
+};
+
+// Writes the packed copy to file_name, with the old file's permissions.
+int run_packer_into(const char *file_name, void *data) {
+  const packer_job &job = *static_cast<const packer_job *>(data);
+  if (zfile_run_packer(job.program, "-c", job.temp_name, file_name) < 0) return -1;
+  if (job.mode_known && chmod(file_name, job.mode) != 0) return -1;
+  return 0;
+}
+
+// Packs temp_name into source_name: 0, or -1 with *reason saying why ("" for
+// a kind that is never packed back, logged here).
+int compress_file(const char *temp_name, const char *source_name, zfile_kind kind, std::string *reason) {
+  reason->clear();
+  const char *program;
+  switch (kind) {
+    case zfile_kind::gzip:
+      program = "gzip";
+      break;
+    case zfile_kind::bzip2:
+      program = "bzip2";
+      break;
+    case zfile_kind::archive:
+      log_err(zfile_log(), "compress: trying to compress archive-file.");
+      return -1;
+    case zfile_kind::zipcode:
+      log_err(zfile_log(), "compress: trying to compress zipcode-file.");
+      return -1;
+    case zfile_kind::lynx:
+      log_err(zfile_log(), "compress: trying to compress lynx -file.");
+      return -1;
+    default:
+      log_err(zfile_log(), "compress: unknown compression type");
+      return -1;
+  }
+  if (access(source_name, W_OK) != 0) {
+    *reason = std::strerror(errno);
+    return -1;
+  }
+  // The packed data goes to a new file beside the image, synced and renamed
+  // over it: a kill or a full disk at any moment leaves the old image or the
+  // new one, whole. No backup is needed, so no other file is ever touched.
+  struct stat old_file {};
+  packer_job job{.program = program,
+                 .temp_name = temp_name,
+                 .mode_known = stat(source_name, &old_file) == 0,
+                 .mode = static_cast<mode_t>(old_file.st_mode & 07777)};
+  const int rc = file_replace(source_name, run_packer_into, &job);
+  if (rc == 0) return 0;
+  const char *why = std::strerror(errno);
+  if (rc == FILE_REPLACE_NO_TEMPORARY)
+    *reason = std::string("no new file can be made in its folder (") + why + ")";
+  else if (rc == FILE_REPLACE_WRITE_FAILED)
+    *reason = std::string(program) + " failed or its output could not be written";
+  else
+    *reason = std::string("the packed file cannot replace it (") + why + ")";
+  return -1;
+}
+
+// Packs the node's copy back when it holds other data than the packed file:
+// 0 (nothing to do, or packed), or -1 when packing failed. A failure is
+// reported once for the same data, naming the copy that keeps it; retry_failed
+// false does not try again data whose packing failed already.
+int pack_node(zfile_node *node, bool retry_failed) {
+  if (!node->write_flag) return 0;
+  const content_digest now = digest_of(node->temp_name);
+  if (now == node->packed) return 0;
+  if (!retry_failed && now == node->failed) return -1;
+  std::string reason;
+  if (compress_file(node->temp_name.c_str(), node->source_name.c_str(), node->kind, &reason) == 0) {
+    node->packed = now;
+    node->failed = content_digest{};
+    return 0;
+  }
+  if (!(now == node->failed))
+    log_user_error(zfile_log(), "Cannot pack `%s' back: %s. The data written to it is kept in `%s'.",
+                   node->source_name.c_str(), reason.c_str(), node->temp_name.c_str());
+  node->failed = now;
+  return -1;
+}
+
 // The caller's file is closed: pack back, remove the temporary file and the
 // node. -1 with EBADF when packing failed; the node and its file stay then.
 int release_node(zfile_node *node) {
   node->caller_closed = true;
   node->node_fd = -1;
   node->node_stream = nullptr;
-  if (node->write_flag &&
-      zfile_compress(node->temp_name.c_str(), node->source_name.c_str(), node->kind) < 0) {
+  if (pack_node(node, true) < 0) {
     errno = EBADF;
     return -1;
   }
@@ -200,8 +317,10 @@ int zfile_fclose(FILE *stream) {
 int zfile_close_all() {
   if (!initialised) return 0;
   int rc = 0;
-  while (list_head) {
-    zfile_node *node = list_head;
+  // Nodes from kept on failed to pack and stay in the list, at its head.
+  zfile_node *kept = nullptr;
+  while (kept ? kept->next : list_head) {
+    zfile_node *node = kept ? kept->next : list_head;
     if (!node->caller_closed) {
       int closed;
       if (node->node_stream) {
@@ -215,59 +334,43 @@ int zfile_close_all() {
       }
       if (closed != 0) rc = -1;
     }
-    if (release_node(node) < 0) return -1;
+    if (release_node(node) < 0) {
+      // Its copy stays; the files behind it are packed all the same.
+      rc = -1;
+      kept = node;
+    }
   }
   return rc;
 }
 
 int zfile_compress(const char *temp_name, const char *source_name, zfile_kind kind) {
-  const char *program;
-  switch (kind) {
-    case zfile_kind::gzip:
-      program = "gzip";
-      break;
-    case zfile_kind::bzip2:
-      program = "bzip2";
-      break;
-    case zfile_kind::archive:
-      log_err(zfile_log(), "compress: trying to compress archive-file.");
-      return -1;
-    case zfile_kind::zipcode:
-      log_err(zfile_log(), "compress: trying to compress zipcode-file.");
-      return -1;
-    case zfile_kind::lynx:
-      log_err(zfile_log(), "compress: trying to compress lynx -file.");
-      return -1;
-    default:
-      log_err(zfile_log(), "compress: unknown compression type");
-      return -1;
-  }
-  if (access(source_name, W_OK) != 0) return -1;
+  std::string reason;
+  if (compress_file(temp_name, source_name, kind, &reason) == 0) return 0;
+  if (!reason.empty()) log_err(zfile_log(), "Cannot pack `%s' back: %s.", source_name, reason.c_str());
+  return -1;
+}
 
-  // The backup never replaces a file of that name that is already there, and
-  // the packed file gets the old file's permissions back.
-  char *backup = backup_name_of(source_name);
-  bool backed_up = false;
-  struct stat old_file {};
-  const bool old_mode_known = stat(source_name, &old_file) == 0;
-  if (file_can_open(source_name)) {
-    if (renameat2(AT_FDCWD, source_name, AT_FDCWD, backup, RENAME_NOREPLACE) != 0) {
-      log_err(LOG_MAIN, "Could not make pre-compression backup.");
-      std::free(backup);
-      return -1;
-    }
-    backed_up = true;
-  }
+int zfile_pack_check_due() {
+  if (!initialised || ++frames_since_check < ZFILE_PACK_CHECK_FRAMES) return 0;
+  frames_since_check = 0;
+  for (const zfile_node *n = list_head; n; n = n->next)
+    if (n->write_flag && !n->caller_closed) return 1;
+  return 0;
+}
 
-  const int rc = zfile_run_packer(program, "-c", temp_name, source_name);
-  if (rc == 0 && old_mode_known) chmod(source_name, old_file.st_mode & 07777);
-
-  if (rc < 0 && backed_up && std::rename(backup, source_name) != 0)
-    log_err(zfile_log(), "Could not restore backup file after failed compression.");
-  if (rc == 0 && backed_up && std::remove(backup) != 0)
-    log_err(zfile_log(), "Warning: could not remove backup file.");
-  std::free(backup);
+int zfile_pack_written() {
+  if (!initialised) return 0;
+  int rc = 0;
+  for (zfile_node *n = list_head; n; n = n->next)
+    if (!n->caller_closed && pack_node(n, false) < 0) rc = -1;
   return rc;
+}
+
+int zfile_kept_count() {
+  int count = 0;
+  for (const zfile_node *n = list_head; n; n = n->next)
+    if (n->caller_closed) count++;
+  return count;
 }
 
 int zfile_open_count() {

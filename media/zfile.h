@@ -1,11 +1,14 @@
 // Files opened through the compressed-file layer. A gzip or bzip2 file, a
 // zipcode disk set or a lynx archive is unpacked to a temporary file first and
 // the caller gets a descriptor or stream on that; on close a file opened for
-// writing is packed back, and the temporary file is removed. Other files are
-// opened as they are.
+// writing is packed back when its data changed, and the temporary file is
+// removed. While it is open, the frame loop packs it back soon after a change
+// too (zfile_pack_check_due, zfile_pack_written). Other files are opened as
+// they are.
 //
 // zfile.cpp:        zfile_log, zfile_open, zfile_fopen, zfile_close, zfile_fclose,
-//                   zfile_close_all, zfile_compress, zfile_open_count
+//                   zfile_close_all, zfile_compress, zfile_pack_check_due,
+//                   zfile_pack_written, zfile_kept_count, zfile_open_count
 // zfile_unpack.cpp: zfile_run_packer, zfile_gzip_name_rule, zfile_bzip2_name_rule,
 //                   zfile_lynx_check, zfile_lynx_convert, zfile_unpack
 #pragma once
@@ -33,15 +36,29 @@ log_handle zfile_log();
 // an existing, writable file in either case.
 int zfile_open(const char *name, int flags, int mode);
 FILE *zfile_fopen(const char *name, const char *mode);
-// Closes, packs back what was opened for writing, removes the temporary file.
-// 0, or -1 (EBADF when packing failed: the temporary file is kept then).
+// Closes, packs back what was opened for writing and changed since it was
+// unpacked (or last packed back), removes the temporary file. 0, or -1 (EBADF
+// when packing failed: the failure is reported with log_user_error, naming the
+// temporary file, which is kept then).
 int zfile_close(int fd);
 int zfile_fclose(FILE *stream);
-// Closes every file the layer has open; 0, or -1 when a close or packing failed.
+// Closes every file the layer has open; 0, or -1 when a close or packing
+// failed (every other file is closed and packed all the same).
 int zfile_close_all();
-// Packs temp_name into source_name with gzip or bzip2, keeping the old file as
-// its ".BAK" backup until that has worked. 0, or -1.
+// Packs temp_name into source_name with gzip or bzip2: into a new file beside
+// source_name, synced and renamed over it, so that source_name always holds
+// the old packed file or the new one whole. 0, or -1 (logged).
 int zfile_compress(const char *temp_name, const char *source_name, zfile_kind kind);
+// Called at every frame end: 1 once every ZFILE_PACK_CHECK_FRAMES frames
+// while a file is open for writing, else 0.
+constexpr int ZFILE_PACK_CHECK_FRAMES = 50;
+int zfile_pack_check_due();
+// Packs back every open file whose data changed since it was last packed; a
+// failure is reported once for the same data and not tried again until the
+// data changes or the file is closed. 0, or -1 when one could not be packed.
+int zfile_pack_written();
+// Files whose packing back failed whose data only their temporary copy holds.
+int zfile_kept_count();
 // The number of files the layer keeps now.
 int zfile_open_count();
 

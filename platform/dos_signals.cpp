@@ -15,8 +15,10 @@
 
 namespace {
 
-constexpr int fatal_signals[] = {SIGSEGV, SIGILL, SIGPIPE, SIGHUP, SIGQUIT};
-constexpr int request_signals[] = {SIGTERM, SIGINT};
+constexpr int fatal_signals[] = {SIGSEGV, SIGILL};
+// A closed terminal (SIGHUP), SIGQUIT and SIGUSR1 ask the program to end as
+// SIGTERM does, so that written images are packed back on the way out.
+constexpr int request_signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1};
 
 volatile sig_atomic_t requested_signal = 0;
 
@@ -55,6 +57,8 @@ void install(int sig, void (*handler)(int), int flags) {
 int dos_install_signals(int keep_defaults) {
   // A system call that the request interrupts goes on: only the flag changes.
   for (int sig : request_signals) install(sig, request_signal_handler, SA_RESTART);
+  // A write to a closed pipe or socket fails with EPIPE and reports it.
+  install(SIGPIPE, SIG_IGN, 0);
   for (int sig : fatal_signals) {
     // The handler runs once; the re-raised signal meets the default action.
     if (keep_defaults)

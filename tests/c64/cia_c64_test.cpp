@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "c64/c64.h"
 #include "c64/cia_c64.h"
 #include "c64/iecbus.h"
 #include "c64/maincpu.h"
@@ -186,6 +187,17 @@ TEST_F(CiaC64, InterruptWiringAndReadSuppression) {
       EXPECT_EQ(source(MAINCPU_SOURCE_CIA2), 0u);
     }
   }
+}
+
+// A tape read edge reaches CIA1's FLAG: with FLAG enabled the IRQ is raised
+// and the ICR reads $90, so a handler's BIT $DC0D / BPL takes it.
+TEST_F(CiaC64, TapeEdgeOnCia1FlagSetsBit7) {
+  store1(CIA_ICR, 0x90);
+  run_to(1100);
+  c64_tape_read_edge();
+  EXPECT_EQ(source(MAINCPU_SOURCE_CIA1), SOURCE_IRQ);
+  EXPECT_EQ(read1(CIA_ICR), 0x90);
+  EXPECT_EQ(source(MAINCPU_SOURCE_CIA1), 0u);
 }
 
 TEST_F(CiaC64, VideoBankFromCia2PortA) {

@@ -116,15 +116,49 @@ TEST(CiaIcr, NmiInstanceAssertsOnceForTwoSources) {
   EXPECT_EQ(r.lines.nirq, 0);
 }
 
-TEST(CiaFlag, EdgeRaisesTheLineAtOnceWithoutBit7) {
+// A FLAG edge or a received byte raises the line at once when its source is
+// enabled, and the ICR read shows bit 7 with the source (a handler's
+// BIT ICR / BPL sees it); a masked source is only flagged.
+TEST(CiaFlag, OutsideSourcesSetBit7WhenEnabled) {
+  struct Case {
+    const char *what;
+    uint8_t mask_store;
+    void (*event)();
+    bool line;
+    uint8_t icr;
+  } cases[] = {
+      {"FLAG enabled", 0x90, [] { cia_pulse_flag(&chip); }, true, 0x90},
+      {"FLAG masked", 0x00, [] { cia_pulse_flag(&chip); }, false, 0x10},
+      {"FLAG masked, SDR enabled", 0x88, [] { cia_pulse_flag(&chip); }, false, 0x10},
+      {"byte received, enabled", 0x88, [] { cia_receive_serial_byte(&chip, 0x5A); }, true, 0x88},
+      {"byte received, masked", 0x00, [] { cia_receive_serial_byte(&chip, 0x5A); }, false, 0x08},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    r.store_at(1005, CIA_ICR, c.mask_store);
+    r.run_to(1100);
+    c.event();
+    EXPECT_EQ(r.line(), c.line);
+    if (c.line) {
+      EXPECT_EQ(r.line_clk(), 1100u);
+    }
+    EXPECT_EQ(r.read_at(1101, CIA_ICR), c.icr);
+    EXPECT_FALSE(r.line());
+    EXPECT_EQ(r.read_at(1102, CIA_ICR), 0x00);
+  }
+}
+
+// A FLAG edge while masked: enabling it afterwards signals it with bit 7.
+TEST(CiaFlag, EnablingAPendingFlagSetsBit7) {
   Rig r;
-  r.store_at(1005, CIA_ICR, 0x90);
   r.run_to(1100);
   cia_pulse_flag(&chip);
-  EXPECT_TRUE(r.line());
-  EXPECT_EQ(r.line_clk(), 1100u);
-  EXPECT_EQ(r.read_at(1101, CIA_ICR), 0x10);
   EXPECT_FALSE(r.line());
+  r.store_at(1110, CIA_ICR, 0x90);
+  r.run_to(1120);
+  EXPECT_TRUE(r.line());
+  EXPECT_EQ(r.read_at(1121, CIA_ICR), 0x90);
 }
 
 TEST(CiaControl, OneShotReadsBackStopped) {
@@ -204,7 +238,7 @@ TEST(CiaSerial, ReceivedByte) {
   cia_receive_serial_byte(&chip, 0x5A);
   EXPECT_TRUE(r.line());
   EXPECT_EQ(r.read_at(1101, CIA_SDR), 0x5A);
-  EXPECT_EQ(r.read_at(1102, CIA_ICR), 0x08);
+  EXPECT_EQ(r.read_at(1102, CIA_ICR), 0x88);
 }
 
 TEST(CiaReset, RegistersTimersLineAndTodAlarm) {

@@ -310,6 +310,65 @@ TEST(ViaTimer, RebaseKeepsBothTimersExact) {
   }
 }
 
+// Timer 1 left alone for many periods, so that its base (its first underflow,
+// one period after the start) lies further behind than the clock after the
+// rebase: the rebase keeps that distance modulo two periods. The cases put
+// the distance in either period of the two-period window. In the first one,
+// keeping it modulo one period instead would drop a period: one underflow
+// fewer, and PB7 would come out inverted while the counter, which repeats
+// every period, still matched. PB7 and the counter are compared with the
+// same chip run without a rebase.
+TEST(ViaTimer, RebaseOfALongIdleTimer1KeepsPb7AndTheCounter) {
+  constexpr uint32_t start = 0xFFEFF000u;
+  constexpr uint32_t amount = start + 0x2000;  // far more than the clock after the rebase
+  constexpr uint16_t latch = 0x40;
+  constexpr uint32_t period = latch + 2;
+  constexpr uint32_t windows = 92;  // whole two-period windows behind
+  struct Case {
+    const char *name;
+    uint8_t acr;
+    uint32_t in_window;  // (distance - 1) modulo two periods
+  } cases[] = {
+      {"free-running, first period of the window, at its start", 0xC0, 0},
+      {"free-running, first period of the window, in its middle", 0xC0, period / 2},
+      {"free-running, first period of the window, at its end", 0xC0, period - 1},
+      {"free-running, second period of the window, at its start", 0xC0, period},
+      {"free-running, second period of the window, at its end", 0xC0, 2 * period - 1},
+      {"one-shot, first period of the window", 0x80, period / 2},
+      {"one-shot, second period of the window", 0x80, period + period / 2},
+  };
+  struct Seen {
+    std::vector<int> pb7;
+    std::vector<uint16_t> counter;
+  };
+  auto run = [&](const Case &c, bool rebase) {
+    Rig r("VIA2D1", start);
+    start_t1(r, start + 100, latch, c.acr);
+    const uint32_t idle = period + 1 + windows * 2 * period + c.in_window;
+    const uint32_t at = start + 100 + idle;
+    r.run_to(at);  // no read in between: the base stays at the first underflow
+    uint32_t from = at;
+    if (rebase) {
+      r.rebase(amount);
+      from = at - amount;
+      EXPECT_LT(from, idle - period) << "the base must lie behind the new clock's range";
+    }
+    Seen seen;
+    for (uint32_t t = from; t < from + 4 * period; t++) {
+      r.run_to(t);
+      seen.pb7.push_back(via_register_peek(&chip, VIA_PRB) >> 7);
+      seen.counter.push_back(r.t1_at(t));
+    }
+    return seen;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Seen plain = run(c, false), rebased = run(c, true);
+    EXPECT_EQ(plain.pb7, rebased.pb7);
+    EXPECT_EQ(plain.counter, rebased.counter);
+  }
+}
+
 // Timer 2's alarm clock stays in step with its pending alarm across a
 // rebase by the clock guard (the drive core moves the pending alarms).
 TEST(ViaTimer, RebaseWhileTimer2CountsKeepsItsAlarm) {

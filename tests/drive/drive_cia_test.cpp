@@ -176,7 +176,7 @@ TEST_F(DriveCiaTest, FlagAndTimerInterruptsRaiseSourceTwo) {
     ASSERT_NE(iecbus_drives.cia1581_pulse_flag, nullptr);
     iecbus_drives.cia1581_pulse_flag(d);
     EXPECT_TRUE(interrupt_source_irq(&rig.state(d).int_lines, DRIVECPU_SOURCE_CIA));
-    EXPECT_EQ(read(d, CIA_ICR) & CIA_IM_FLAG, CIA_IM_FLAG);
+    EXPECT_EQ(read(d, CIA_ICR), CIA_IM_SET | CIA_IM_FLAG);
     EXPECT_FALSE(interrupt_source_irq(&rig.state(d).int_lines, DRIVECPU_SOURCE_CIA));
 
     for (int32_t type : {DRIVE_TYPE_1571, DRIVE_TYPE_1581}) {
@@ -190,6 +190,30 @@ TEST_F(DriveCiaTest, FlagAndTimerInterruptsRaiseSourceTwo) {
       EXPECT_TRUE(interrupt_source_irq(&rig.state(d).int_lines, DRIVECPU_SOURCE_CIA));
       EXPECT_EQ(read(d, CIA_ICR) & 0x81, 0x81);
     }
+  }
+}
+
+// The 1581's serial-register interrupts, a byte received and a byte shifted
+// out, raise source 2 and read back with bit 7 set, as a handler's BIT / BPL
+// needs.
+TEST_F(DriveCiaTest, Cia1581SerialRegisterInterruptSetsBit7) {
+  for (int d = 0; d < DRIVE_COUNT; d++) {
+    SCOPED_TRACE(testing::Message() << "drive " << d);
+    use(d, DRIVE_TYPE_1581);
+    store(d, CIA_ICR, 0x88);
+    cia_receive_serial_byte(instances_1581[d], 0xA5);
+    EXPECT_TRUE(interrupt_source_irq(&rig.state(d).int_lines, DRIVECPU_SOURCE_CIA));
+    EXPECT_EQ(read(d, CIA_SDR), 0xA5);
+    EXPECT_EQ(read(d, CIA_ICR), CIA_IM_SET | CIA_IM_SDR);
+    EXPECT_FALSE(interrupt_source_irq(&rig.state(d).int_lines, DRIVECPU_SOURCE_CIA));
+
+    store(d, CIA_TAL, 2);
+    store(d, CIA_TAH, 0);
+    store(d, CIA_CRA, 0x51);  // serial output, forced load, continuous, start
+    store(d, CIA_SDR, 0x3C);
+    for (int i = 0; i < 100; i++) rig.step(d);  // 16 underflows of 3 cycles each
+    EXPECT_TRUE(interrupt_source_irq(&rig.state(d).int_lines, DRIVECPU_SOURCE_CIA));
+    EXPECT_EQ(read(d, CIA_ICR) & 0x88, 0x88);
   }
 }
 

@@ -1,5 +1,5 @@
-// The whole machine in this process with drive 8 a hardware-level 1541-II or
-// 1571 on its real DOS ROM. The machine's ROMs and the drive's ROM come from
+// The whole machine in this process with drive 8 a hardware-level 1541-II
+// (without idle traps and with trap idle) or 1571 on its real DOS ROM. The machine's ROMs and the drive's ROM come from
 // the test-data folder and are copied into the test's own ROM folder. The
 // machine is set up once in a process, as the program does (ctest runs each
 // test in its own).
@@ -32,18 +32,33 @@ constexpr uint16_t ERROR_BUFFER = 0x02D5;
 constexpr uint16_t JOB_QUEUE = 0x0000;
 constexpr int JOB_SLOTS = 6;
 
+// With trap idle the 1541-II's DOS sleeps in its idle loop until the next
+// alarm, at most one period of its job interrupt (VIA 2 timer 1, latch $3A00)
+// ahead: so far the drive's clock may run past the frame's catch-up.
+constexpr uint32_t JOB_IRQ_PERIOD = 0x3A00 + 2;
+// The jump that ends the DOS's idle loop, where trap idle puts its BRK.
+constexpr uint16_t IDLE_LOOP_JUMP = 0xEC9B;
+constexpr uint8_t OPCODE_BRK = 0x00, OPCODE_JMP = 0x4C;
+
 // A drive model, the test-data ROM and the name the drive core looks for,
-// and the status line its DOS puts up after a reset.
+// the status line its DOS puts up after a reset, and its idle method.
 struct dos_case {
+  const char *name;
   int32_t type;
   const char *testdata_rom;
   const char *rom_name;
   const char *power_on_status;
   bool stays_at_1mhz;  // a 1571's DOS switches itself to 2 MHz for a while
+  int32_t idle_method;
+  uint32_t may_run_ahead;  // drive cycles past the catch-up that trap idle may sleep
 };
 constexpr dos_case dos_cases[] = {
-    {DRIVE_TYPE_1541II, "dos1541ii", "d1541II", "73,CBM DOS V2.6 1541,00,00", true},
-    {DRIVE_TYPE_1571, "dos1571", "dos1571", "73,CBM DOS V3.0 1571,00,00", false},
+    {"dos1541ii", DRIVE_TYPE_1541II, "dos1541ii", "d1541II", "73,CBM DOS V2.6 1541,00,00", true,
+     DRIVE_IDLE_NONE, 0},
+    {"dos1541ii_trap_idle", DRIVE_TYPE_1541II, "dos1541ii", "d1541II", "73,CBM DOS V2.6 1541,00,00", true,
+     DRIVE_IDLE_TRAP_IDLE, JOB_IRQ_PERIOD},
+    {"dos1571", DRIVE_TYPE_1571, "dos1571", "dos1571", "73,CBM DOS V3.0 1571,00,00", false,
+     DRIVE_IDLE_TRAP_IDLE, 0},
 };
 
 std::string palette_folder() {
@@ -71,6 +86,7 @@ class DriveMachineTest : public ::testing::TestWithParam<dos_case> {
     ASSERT_EQ(resource_assign_string("Directory", path.c_str()), 0);
     // As -truedrive -drive8type N on the command line: before set-up.
     ASSERT_EQ(resource_assign_int("Drive8Type", c.type), 0);
+    ASSERT_EQ(resource_assign_int("Drive8IdleMethod", c.idle_method), 0);
     ASSERT_EQ(resource_assign_int("DriveTrueEmulation", 1), 0);
     trel_test::LogCapture log;
     ASSERT_EQ(c64_setup_machine(), 0) << log.text();
@@ -96,7 +112,9 @@ TEST_P(DriveMachineTest, DriveBootsItsDosAtTheSyncFactor) {
   const uint64_t expected = (static_cast<uint64_t>(synced - main_start) * PAL_FACTOR) >> 16;
   const uint32_t drive_clock = drivecpu_clock[0];
   if (c.stays_at_1mhz) {
-    EXPECT_NEAR(static_cast<double>(drive_clock), static_cast<double>(expected), 16.0)
+    EXPECT_GE(static_cast<double>(drive_clock), static_cast<double>(expected) - 16.0)
+        << "main cycles " << synced - main_start;
+    EXPECT_LE(static_cast<double>(drive_clock), static_cast<double>(expected + c.may_run_ahead) + 16.0)
         << "main cycles " << synced - main_start;
   } else {
     EXPECT_GT(drive_clock, expected) << "part of the time at 2 MHz";
@@ -110,11 +128,15 @@ TEST_P(DriveMachineTest, DriveBootsItsDosAtTheSyncFactor) {
     EXPECT_EQ(cpu.ram[JOB_QUEUE + slot] & 0x80, 0) << "job slot " << slot << " waits";
   EXPECT_EQ(drive_contexts[0].led, 0) << "the LED is off";
   EXPECT_GE(cpu.registers.pc, 0xC000u) << "the drive runs in its ROM";
+  // Trap idle's BRK went into the 1541-II's idle loop; the 1571's ROM, which
+  // differs at the checksum branches, keeps its jump.
+  const bool patched = c.type == DRIVE_TYPE_1541II && c.idle_method == DRIVE_IDLE_TRAP_IDLE;
+  EXPECT_EQ(drive_contexts[0].rom[IDLE_LOOP_JUMP - DRIVE_ROM_START], patched ? OPCODE_BRK : OPCODE_JMP);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DriveMachineTest, ::testing::ValuesIn(dos_cases),
                          [](const ::testing::TestParamInfo<dos_case> &info) {
-                           return std::string(info.param.testdata_rom);
+                           return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "media/vdrive.h"
 #include "support/log_capture.h"
 #include "support/tempdir.h"
+#include "support/testdata.h"
 
 using trel_test::LogCapture;
 using trel_test::TempDir;
@@ -395,24 +396,36 @@ TEST_F(DriveCoreTest, WithoutAnyRomTheCoreStaysOffAndTheTrapsStayIn) {
   EXPECT_TRUE(seen.executed.empty());
 }
 
-TEST_F(DriveCoreTest, IdlePatchFollowsTheIdleMethodOnA1541Only) {
+// The 1541's idle loop where the idle patch goes: JMP $EBFF at $EC9B and the
+// two branches of the checksum test, as the 1541 and 1541-II ROMs hold them.
+std::string with_idle_loop(std::string rom) {
+  const std::pair<uint16_t, uint8_t> bytes[] = {{0xEC9B, 0x4C}, {0xEC9C, 0xFF}, {0xEC9D, 0xEB}, {0xEAE4, 0xD0},
+                                                {0xEAE5, 0x39}, {0xEAE8, 0xD0}, {0xEAE9, 0xDF}};
+  for (const auto &[address, value] : bytes) rom[address - 0xC000] = static_cast<char>(value);
+  return rom;
+}
+
+constexpr uint16_t idle_spots[] = {0xEC9B, 0xEAE4, 0xEAE5, 0xEAE8, 0xEAE9};
+
+TEST_F(DriveCoreTest, IdlePatchFollowsTheIdleMethodWhereTheIdleLoopIs) {
   put_all_roms();
+  const std::string r1541 = with_idle_loop(rom_bytes(16384, 1541 & 0xFF));
+  trel_test::write_file(dir_.file("dos1541"), r1541);
   ASSERT_EQ(start(), 0);
-  const std::string r1541 = rom_bytes(16384, 1541 & 0xFF);
   auto original = [&](uint16_t a) { return static_cast<uint8_t>(r1541[a - 0xC000]); };
-  const uint16_t spots[] = {0xEC9B, 0xEAE4, 0xEAE5, 0xEAE8, 0xEAE9};
   EXPECT_EQ(rom_at(0, 0xEC9B), 0x00);
   for (uint16_t a : {0xEAE4, 0xEAE5, 0xEAE8, 0xEAE9}) EXPECT_EQ(rom_at(0, a), 0xEA) << std::hex << a;
   ASSERT_EQ(resource_assign_int("Drive8IdleMethod", 0), 0);
-  for (uint16_t a : spots) EXPECT_EQ(rom_at(0, a), original(a)) << std::hex << a;
+  for (uint16_t a : idle_spots) EXPECT_EQ(rom_at(0, a), original(a)) << std::hex << a;
   ASSERT_EQ(resource_assign_int("Drive8IdleMethod", 2), 0);
   EXPECT_EQ(rom_at(0, 0xEC9B), 0x00);
   ASSERT_EQ(resource_assign_int("Drive8IdleMethod", 1), 0);
-  for (uint16_t a : spots) EXPECT_EQ(rom_at(0, a), original(a)) << std::hex << a;
+  for (uint16_t a : idle_spots) EXPECT_EQ(rom_at(0, a), original(a)) << std::hex << a;
   ASSERT_EQ(resource_assign_int("Drive8Type", 1542), 0);
   ASSERT_EQ(resource_assign_int("Drive8IdleMethod", 2), 0);
   const std::string r1542 = rom_bytes(16384, 1542 & 0xFF);
-  EXPECT_EQ(std::memcmp(drive_contexts[0].rom + 0x4000, r1542.data(), r1542.size()), 0) << "1541-II unpatched";
+  EXPECT_EQ(std::memcmp(drive_contexts[0].rom + 0x4000, r1542.data(), r1542.size()), 0)
+      << "a 1541-II ROM without the idle loop stays unpatched";
   ASSERT_EQ(resource_assign_int("Drive8IdleMethod", 0), 0);
   ASSERT_EQ(resource_assign_int("Drive8Type", 1581), 0);
   EXPECT_EQ(rom_at(0, 0xAF6F), 0x4C);
@@ -421,6 +434,65 @@ TEST_F(DriveCoreTest, IdlePatchFollowsTheIdleMethodOnA1541Only) {
   EXPECT_EQ(rom_at(0, 0xC0BE), 0x00);
   EXPECT_EQ(drive_contexts[0].clk_mult, 2);
   EXPECT_EQ(drive_led_colour(0), 1);
+}
+
+// Whether trap idle patches a drive's ROM depends on the bytes where the
+// patch goes, not on the model: a 1541-II ROM with the idle loop is patched,
+// a 1541 ROM without it (or with another jump at $EC9B) is left as it is,
+// and the idle method then changes nothing either.
+TEST_F(DriveCoreTest, IdlePatchGoesWhereverTheIdleLoopIs) {
+  struct Case {
+    const char *what;
+    int type;
+    const char *file;
+    bool idle_loop;
+    uint8_t jump_high;  // the high byte of the jump at $EC9B
+    bool patched;
+  } cases[] = {
+      {"1541 with the idle loop", DRIVE_TYPE_1541, "dos1541", true, 0xEB, true},
+      {"1541-II with the idle loop", DRIVE_TYPE_1541II, "d1541II", true, 0xEB, true},
+      {"1541 without it", DRIVE_TYPE_1541, "dos1541", false, 0xEB, false},
+      {"1541-II without it", DRIVE_TYPE_1541II, "d1541II", false, 0xEB, false},
+      {"1541-II jumping elsewhere", DRIVE_TYPE_1541II, "d1541II", true, 0xEC, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    put_all_roms();
+    std::string rom = rom_bytes(16384, c.type & 0xFF);
+    if (c.idle_loop) rom = with_idle_loop(rom);
+    rom[0xEC9D - 0xC000] = static_cast<char>(c.jump_high);
+    trel_test::write_file(dir_.file(c.file), rom);
+    ASSERT_EQ(resource_assign_int("Drive8Type", c.type), 0);
+    ASSERT_EQ(start(), 0);
+    auto original = [&](uint16_t a) { return static_cast<uint8_t>(rom[a - 0xC000]); };
+    EXPECT_EQ(rom_at(0, 0xEC9B), c.patched ? 0x00 : original(0xEC9B));
+    for (uint16_t a : {0xEAE4, 0xEAE5, 0xEAE8, 0xEAE9})
+      EXPECT_EQ(rom_at(0, a), c.patched ? 0xEA : original(a)) << std::hex << a;
+    ASSERT_EQ(resource_assign_int("Drive8IdleMethod", 0), 0);
+    EXPECT_EQ(std::memcmp(drive_contexts[0].rom + 0x4000, rom.data(), rom.size()), 0) << "restored or untouched";
+    ASSERT_EQ(resource_assign_int("Drive8IdleMethod", 2), 0);
+    EXPECT_EQ(rom_at(0, 0xEC9B), c.patched ? 0x00 : original(0xEC9B));
+  }
+}
+
+// The real 1541-II ROM holds the idle loop where the patch goes: trap idle
+// patches it, and the other methods put its bytes back.
+TEST_F(DriveCoreTest, IdlePatchOfTheReal1541IIRom) {
+  const std::string path = trel_test::testdata_path("roms/c64/dos1541ii");
+  if (!trel_test::file_readable(path)) GTEST_SKIP() << "test data missing: " << path;
+  const std::string rom = trel_test::read_file(path);
+  ASSERT_EQ(rom.size(), 16384u);
+  put_all_roms();
+  trel_test::write_file(dir_.file("d1541II"), rom);
+  ASSERT_EQ(resource_assign_int("Drive8Type", DRIVE_TYPE_1541II), 0);
+  ASSERT_EQ(start(), 0);
+  EXPECT_EQ(rom_at(0, 0xEC9B), 0x00);
+  for (uint16_t a : {0xEAE4, 0xEAE5, 0xEAE8, 0xEAE9}) EXPECT_EQ(rom_at(0, a), 0xEA) << std::hex << a;
+  ASSERT_EQ(resource_assign_int("Drive8IdleMethod", 1), 0);
+  EXPECT_EQ(std::memcmp(drive_contexts[0].rom + 0x4000, rom.data(), rom.size()), 0);
+  ASSERT_EQ(resource_assign_int("Drive8IdleMethod", 2), 0);
+  EXPECT_EQ(rom_at(0, 0xEC9B), 0x00);
 }
 
 TEST_F(DriveCoreTest, RomNamesReloadTheirImage) {

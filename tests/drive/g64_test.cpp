@@ -224,3 +224,82 @@ TEST_F(G64Test, InsertionLoadsTheTracksForEveryModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file g64_file makes with every track stored right behind the one
+// before (2 + its length bytes apart) and a track's speed map right behind
+// the track; the header still gives 7928 as the field size.
+std::string packed_g64(const std::vector<track> &tracks, int half_tracks) {
+  const std::string full = g64_file(tracks, half_tracks);
+  const size_t speeds = G64_TRACK_TABLE + 4 * static_cast<size_t>(half_tracks);
+  std::string file = full.substr(0, speeds + 4 * static_cast<size_t>(half_tracks));
+  for (size_t t = 0; t < tracks.size(); t++) {
+    const size_t entry = G64_TRACK_TABLE + 8 * t;
+    const uint32_t at = get32(full, entry);
+    if (at == 0) continue;
+    g64_test::put32(file, entry, static_cast<uint32_t>(file.size()));
+    file += full.substr(at, 2 + tracks[t].bytes.size());
+    if (tracks[t].speed <= DRIVE_G64_MAX_SPEED_ZONE) continue;
+    g64_test::put32(file, speeds + 8 * t, static_cast<uint32_t>(file.size()));
+    file.append(tracks[t].speed_map.begin(), tracks[t].speed_map.end());
+  }
+  return file;
+}
+
+}  // namespace
+
+// In a file whose tracks lie closer than a full field apart, a saved track
+// never runs into the next track or speed map: it is written in its place
+// when it fits there and moved to the end of the file when it grew. Every
+// other track loads back as it was.
+TEST_F(G64Test, SavedTrackOfAPackedFileLeavesTheOthersWhole) {
+  struct Case {
+    const char *what;
+    int track;
+    int grow;  // bytes the saved track is longer than the stored one
+    bool moves;
+  } cases[] = {
+      {"track 19 as long as before", 19, 0, false},
+      {"track 3, its speed map behind it", 3, 0, false},
+      {"the last track, at the end of the file", 35, 0, false},
+      {"track 19 grown by 100 bytes", 19, 100, true},
+      {"track 3 grown into its speed map", 3, 1, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<track> tracks = numbered_tracks(35);
+    tracks[2].speed = 4;
+    tracks[2].speed_map.assign((tracks[2].bytes.size() + 3) / 4, 0xE4);
+    bind(packed_g64(tracks, 70));
+    ASSERT_EQ(drive_read_g64_tracks(D), 0);
+    const std::string before = read_file(path());
+    const size_t entry = G64_TRACK_TABLE + 8 * static_cast<size_t>(c.track - 1);
+    const size_t old_at = get32(before, entry);
+    const size_t length = tracks[c.track - 1].bytes.size() + static_cast<size_t>(c.grow);
+    const std::vector<uint8_t> changed = pattern(length, 77);
+    std::copy(changed.begin(), changed.end(), drive_units[D].gcr_data[c.track - 1]);
+    drive_units[D].track_sizes[c.track - 1] = static_cast<int>(length);
+    ASSERT_EQ(drive_save_g64_track(c.track, D), 0);
+    const std::string after = read_file(path());
+    const size_t at = get32(after, entry);
+    if (c.moves) {
+      EXPECT_EQ(at, before.size());
+      EXPECT_EQ(after.size(), before.size() + 2 + SLOT_BYTES);
+      EXPECT_TRUE(after.substr(entry + 4, before.size() - entry - 4) == before.substr(entry + 4));
+    } else {
+      EXPECT_EQ(at, old_at);
+      EXPECT_EQ(after.size(), before.size());
+      EXPECT_TRUE(after.substr(at + 2 + length) == before.substr(at + 2 + length));
+    }
+    EXPECT_TRUE(after.substr(0, entry) == before.substr(0, entry));
+    // Every track, the speed map of track 3 included, loads back.
+    for (int t = 1; t <= 35; t++) std::memset(drive_units[D].gcr_data[t - 1], 0, SLOT_BYTES);
+    ASSERT_EQ(drive_read_g64_tracks(D), 0) << log_.text();
+    for (int t = 1; t <= 35; t++) {
+      SCOPED_TRACE(t);
+      EXPECT_TRUE(slot(t) == (t == c.track ? changed : tracks[t - 1].bytes));
+    }
+    for (int i = 0; i < 8; i++) EXPECT_EQ(drive_units[D].zone_map[2][i], i % 4);
+  }
+}

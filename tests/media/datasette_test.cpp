@@ -203,6 +203,77 @@ TEST_F(DatasetteTest, WindingMovesTheCounterAndStopsAtTheEnds) {
   EXPECT_EQ(t->counter, stopped);
 }
 
+// After winding, PLAY and the motor starting play from the wound position.
+// When the motor already runs while the tape winds, PLAY (after STOP or in
+// the middle of the wind) plays nothing until the motor starts again. Each
+// 20-byte step of the tape holds its own pulse length, so the distance after
+// the first pulse tells where playing began.
+TEST_F(DatasetteTest, PlayAfterWindingStartsAtTheWoundPosition) {
+  constexpr long DATA_SIZE = 600;
+  constexpr uint32_t FORWARD_STEPS = 5;
+  constexpr uint32_t REWIND_STEPS = 2;
+  std::string data;
+  for (long i = 0; i < DATA_SIZE; i++) data += static_cast<char>(0x10 + i / DATASETTE_WIND_BYTES);
+  auto pulse_at = [&](long counter) {
+    return TAP_PULSE_UNIT * static_cast<uint8_t>(data[static_cast<size_t>(counter - TAP_HEADER_SIZE)]);
+  };
+  struct Case {
+    const char *what;
+    bool rewind_too;       // wind forward, then back REWIND_STEPS steps
+    bool motor_during;     // the motor runs while winding and when PLAY goes down
+    bool wait_for_stop;    // STOP after the steps (else PLAY interrupts the winding)
+  } cases[] = {
+      {"forward, stop, play, motor starts", false, false, true},
+      {"forward, play at once, motor starts", false, false, false},
+      {"forward, stop, play, motor running and restarted", false, true, true},
+      {"forward, play at once, motor running and restarted", false, true, false},
+      {"rewind, stop, play, motor starts", true, false, true},
+      {"rewind, play at once, motor running and restarted", true, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    tap_image_file *t = insert(1, data);
+    ASSERT_NE(t, nullptr);
+    // Play a few pulses first, so the stream stands somewhere else.
+    datasette_press_button(DATASETTE_PLAY);
+    datasette_motor_changed(1);
+    flag_edges(maincpu_clock + DATASETTE_START_DELAY + 3 * pulse_at(TAP_HEADER_SIZE) + 1);
+    datasette_motor_changed(0);
+    ASSERT_EQ(t->counter, TAP_HEADER_SIZE + 4);
+    if (c.motor_during) datasette_motor_changed(1);
+
+    datasette_press_button(DATASETTE_FORWARD);
+    flag_edges(maincpu_clock + DATASETTE_START_DELAY + (FORWARD_STEPS - 1) * DATASETTE_WIND_STEP + 1);
+    long wound = TAP_HEADER_SIZE + 4 + FORWARD_STEPS * DATASETTE_WIND_BYTES;
+    if (c.rewind_too) {
+      datasette_press_button(DATASETTE_REWIND);
+      flag_edges(maincpu_clock + DATASETTE_START_DELAY + (REWIND_STEPS - 1) * DATASETTE_WIND_STEP + 1);
+      wound -= REWIND_STEPS * DATASETTE_WIND_BYTES;
+    }
+    ASSERT_EQ(t->counter, wound);
+    if (c.wait_for_stop) datasette_press_button(DATASETTE_STOP);
+
+    datasette_press_button(DATASETTE_PLAY);
+    if (c.motor_during) {
+      EXPECT_TRUE(flag_edges(maincpu_clock + 2 * DATASETTE_WIND_STEP).empty());
+      EXPECT_EQ(t->counter, wound);
+      datasette_motor_changed(0);
+    }
+    const uint32_t start = maincpu_clock;
+    datasette_motor_changed(1);
+    const std::vector<uint32_t> edges = flag_edges(start + DATASETTE_START_DELAY + 2 * 0x40 * TAP_PULSE_UNIT);
+    ASSERT_GE(edges.size(), 2u);
+    EXPECT_EQ(edges[0] - start, DATASETTE_START_DELAY);
+    EXPECT_EQ(edges[1] - edges[0], pulse_at(wound));
+    EXPECT_EQ(t->counter, wound + static_cast<long>(edges.size()));
+
+    datasette_motor_changed(0);
+    datasette_insert_tap(nullptr);
+    tap_image_close(tap_);
+    tap_ = nullptr;
+  }
+}
+
 TEST_F(DatasetteTest, ResetRewindsAndReleasesPlay) {
   tap_image_file *t = insert(0, std::string(200, '\x20'));
   ASSERT_NE(t, nullptr);

@@ -1,6 +1,7 @@
 // The keyboard-buffer feeder against the Kernal's buffer in RAM.
 #include "media/keybuf.h"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,41 @@ TEST_F(KeybufTest, TextArrivesABufferAtATimeOnceTheClockAllows) {
   keybuf_pump();
   EXPECT_EQ(buffer(), "");
   EXPECT_TRUE(keybuf_c64_idle());
+}
+
+// Text queued after part of the queue was fed lands past the ring's end and
+// wraps to its start; everything comes out in the order it was queued.
+TEST_F(KeybufTest, TextQueuedAcrossTheRingsEndComesOutInOrder) {
+  constexpr size_t RING = 16384;
+  constexpr size_t FIRST = 16000, DRAINED = 15000, SECOND = 6000;
+  auto text = [](size_t length, size_t seed) {
+    std::string t;
+    for (size_t i = 0; i < length; i++) t += static_cast<char>(0x20 + (i * 7 + seed) % 0x5F);
+    return t;
+  };
+  const std::string first = text(FIRST, 0), second = text(SECOND, 3);
+  static_assert(DRAINED < FIRST && FIRST - DRAINED + SECOND <= RING && FIRST + SECOND > RING);
+  maincpu_clock = ONE_SECOND;
+  ASSERT_EQ(keybuf_queue_text(first.c_str()), 0);
+  std::string fed = buffer();
+  while (fed.size() < DRAINED) {
+    c64_reads_buffer();
+    keybuf_pump();
+    fed += buffer();
+  }
+  ASSERT_EQ(fed.size(), DRAINED);
+  ASSERT_EQ(keybuf_queue_text(second.c_str()), 0) << "fits beside what is left";
+  EXPECT_EQ(keybuf_queue_text(text(RING - (FIRST - DRAINED + SECOND) + 1, 0).c_str()), -1);
+  for (int round = 0; round < 2000 && !keybuf_c64_idle(); round++) {
+    c64_reads_buffer();
+    keybuf_pump();
+    fed += buffer();
+  }
+  EXPECT_TRUE(keybuf_c64_idle());
+  ASSERT_EQ(fed.size(), FIRST + SECOND);
+  const std::string all = first + second;
+  EXPECT_TRUE(fed == all) << "first difference at "
+                          << std::mismatch(fed.begin(), fed.end(), all.begin()).first - fed.begin();
 }
 
 TEST_F(KeybufTest, QueueingIsRefusedWholeWhenFullOrOff) {

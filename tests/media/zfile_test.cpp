@@ -3,11 +3,14 @@
 #include "media/zfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -165,10 +168,10 @@ TEST_F(ZFileTest, ReadWriteOpenPacksBackOnClose) {
   }
 }
 
-// Packing back keeps the file's permissions, and a file that already has the
-// backup's name is never overwritten: the packing fails instead and the
-// changed data stays in the temporary copy.
-TEST_F(ZFileTest, PackingKeepsTheModeAndNeverOverwritesAnExistingBackupName) {
+// Packing back keeps the file's permissions and touches no other file: a
+// file of the name an old backup had (the user's own, or one a kill left) is
+// left alone, and the packing works all the same.
+TEST_F(ZFileTest, PackingKeepsTheModeAndLeavesAFileOfTheOldBackupNameAlone) {
   if (!have_program("gzip")) GTEST_SKIP() << "gzip is not installed";
   const std::string name = dir_.file("keep.d64.gz");
   write_packed("gzip", name, sample_data());
@@ -186,16 +189,15 @@ TEST_F(ZFileTest, PackingKeepsTheModeAndNeverOverwritesAnExistingBackupName) {
   fd = zfile_open(name.c_str(), O_RDWR, 0);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(pwrite(fd, "TWO", 3, 10), 3);
-  EXPECT_EQ(zfile_close(fd), -1);
+  EXPECT_EQ(zfile_close(fd), 0);
   EXPECT_EQ(trel_test::read_file(users_file), "the user's own file");
   std::string expected = sample_data();
-  expected.replace(10, 3, "ONE");
-  EXPECT_EQ(unpacked("gzip", name), expected) << "the packed file is left as it was";
-  ASSERT_EQ(std::remove(users_file.c_str()), 0);
-  EXPECT_EQ(zfile_close_all(), 0);
   expected.replace(10, 3, "TWO");
-  EXPECT_EQ(unpacked("gzip", name), expected) << "the kept copy is packed once the name is free";
+  EXPECT_TRUE(unpacked("gzip", name) == expected);
+  ASSERT_EQ(stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_TRUE(temp_files().empty());
+  EXPECT_EQ(zfile_test::list_dir(dir_.path()), (std::vector<std::string>{"keep.d64.BAK", "keep.d64.gz", "tmp"}));
 }
 
 TEST_F(ZFileTest, PackedFilesAreKnownByTheirFirstBytesToo) {
@@ -426,4 +428,152 @@ TEST_F(ZFileTest, OnlyGzipAndBzip2ArePackedBack) {
   EXPECT_EQ(read_file(name), "x");
   // A source that cannot be written is not touched.
   EXPECT_EQ(zfile_compress(name.c_str(), dir_.file("missing/y.gz").c_str(), zfile_kind::gzip), -1);
+}
+
+namespace {
+
+// A program of that name first on PATH for the test's lifetime: a shell
+// script with the body given.
+class ProgramOnPath {
+ public:
+  ProgramOnPath(const trel_test::TempDir &dir, const std::string &name, const std::string &body)
+      : old_path_(std::getenv("PATH")) {
+    const std::string bin = dir.file("bin");
+    mkdir(bin.c_str(), 0700);
+    write_file(bin + "/" + name, "#!/bin/sh\n" + body);
+    chmod((bin + "/" + name).c_str(), 0700);
+    setenv("PATH", (bin + ":" + old_path_).c_str(), 1);
+  }
+  ~ProgramOnPath() { setenv("PATH", old_path_.c_str(), 1); }
+
+ private:
+  std::string old_path_;
+};
+
+}  // namespace
+
+// A file opened for writing but not changed is never packed back: closing it
+// runs no packer and leaves the packed file as it was, even when packing
+// would fail.
+TEST_F(ZFileTest, AFileThatWasNotWrittenIsNotPackedBack) {
+  for (const char *program : {"gzip", "bzip2"}) {
+    SCOPED_TRACE(program);
+    if (!have_program(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string name = dir_.file(std::string("same.d64.") + (program[0] == 'g' ? "gz" : "bz2"));
+    write_packed(program, name, sample_data());
+    const std::string packed = read_file(name);
+    const std::string ran = dir_.file(std::string(program) + "-ran");
+    const int fd = zfile_open(name.c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    // The same bytes written over themselves change nothing either.
+    ASSERT_EQ(pwrite(fd, sample_data().data(), 16, 0), 16);
+    {
+      ProgramOnPath failing(dir_, program, "touch " + ran + "\nexit 1\n");
+      EXPECT_EQ(zfile_pack_written(), 0);
+      EXPECT_EQ(zfile_close(fd), 0);
+    }
+    EXPECT_NE(access(ran.c_str(), F_OK), 0) << "the packer ran";
+    EXPECT_TRUE(read_file(name) == packed);
+    EXPECT_TRUE(temp_files().empty());
+  }
+}
+
+// While the file is open, each change is packed back once; a failure is
+// reported (log, standard error) once for the same data, names the copy that
+// keeps the data and keeps it, and is tried again when the data changes or
+// the file is closed.
+TEST_F(ZFileTest, WrittenDataIsPackedBackWhileOpenAndAFailureIsReportedOnce) {
+  REQUIRE_PROGRAM("gzip");
+  const std::string name = dir_.file("open.d64.gz");
+  write_packed("gzip", name, sample_data());
+  const int fd = zfile_open(name.c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(temp_files().size(), 1u);
+  const std::string copy = tmp() + "/" + temp_files()[0];
+  std::string expected = sample_data();
+
+  ASSERT_EQ(pwrite(fd, "FIRST", 5, 0), 5);
+  EXPECT_EQ(zfile_pack_written(), 0);
+  expected.replace(0, 5, "FIRST");
+  EXPECT_TRUE(unpacked("gzip", name) == expected);
+  const std::string packed = read_file(name);
+
+  const std::string runs = dir_.file("runs");
+  {
+    ProgramOnPath failing(dir_, "gzip", "echo run >> " + runs + "\nexit 1\n");
+    ASSERT_EQ(pwrite(fd, "SECOND", 6, 0), 6);
+    const size_t before = log_.text().size();
+    EXPECT_EQ(zfile_pack_written(), -1);
+    EXPECT_EQ(zfile_pack_written(), -1);
+    const std::string message = "Cannot pack `" + name + "' back: gzip failed or its output could not be written";
+    const std::string logged = log_.text().substr(before);
+    EXPECT_NE(logged.find(message), std::string::npos) << logged;
+    EXPECT_NE(logged.find("The data written to it is kept in `" + copy + "'."), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(message, logged.find(message) + 1), std::string::npos) << "reported twice";
+    EXPECT_EQ(read_file(runs), "run\n") << "the same data was tried again";
+    ASSERT_EQ(pwrite(fd, "THIRD!", 6, 0), 6);
+    EXPECT_EQ(zfile_pack_written(), -1);
+    EXPECT_EQ(read_file(runs), "run\nrun\n");
+    EXPECT_EQ(zfile_close(fd), -1);
+    EXPECT_EQ(read_file(runs), "run\nrun\nrun\n");
+    EXPECT_EQ(zfile_kept_count(), 1);
+  }
+  EXPECT_TRUE(read_file(name) == packed);
+  expected.replace(0, 6, "THIRD!");
+  EXPECT_TRUE(read_file(copy) == expected);
+  EXPECT_EQ(zfile_close_all(), 0);
+  EXPECT_EQ(zfile_kept_count(), 0);
+  EXPECT_TRUE(unpacked("gzip", name) == expected);
+  EXPECT_TRUE(temp_files().empty());
+}
+
+// The frame loop's check comes once every ZFILE_PACK_CHECK_FRAMES frames,
+// and only while a file is open for writing.
+TEST_F(ZFileTest, PackCheckIsDueEveryFewFramesWhileAFileIsOpenForWriting) {
+  REQUIRE_PROGRAM("gzip");
+  const std::string name = dir_.file("due.gz");
+  write_packed("gzip", name, "data");
+  const int reading = zfile_open(name.c_str(), O_RDONLY, 0);
+  ASSERT_GE(reading, 0);
+  int due = 0;
+  for (int frame = 0; frame < 3 * ZFILE_PACK_CHECK_FRAMES; frame++) due += zfile_pack_check_due();
+  EXPECT_EQ(due, 0);
+  const int writing = zfile_open(name.c_str(), O_RDWR, 0);
+  ASSERT_GE(writing, 0);
+  for (int frame = 0; frame < 3 * ZFILE_PACK_CHECK_FRAMES; frame++) due += zfile_pack_check_due();
+  EXPECT_EQ(due, 3);
+  EXPECT_EQ(zfile_close(writing), 0);
+  EXPECT_EQ(zfile_close(reading), 0);
+}
+
+// A kill while the packer runs leaves the image whole: the old packed file
+// until the new one has replaced it. An image of each kind packs to its own
+// new file, so a.d64.gz and a.d64.bz2 side by side never meet.
+TEST_F(ZFileTest, AKillWhilePackingLeavesTheOldImageWhole) {
+  for (const char *program : {"gzip", "bzip2"}) {
+    SCOPED_TRACE(program);
+    if (!have_program(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string name = dir_.file(std::string("a.d64.") + (program[0] == 'g' ? "gz" : "bz2"));
+    write_packed(program, name, sample_data());
+    const std::string packed = read_file(name);
+    const std::string started = dir_.file("started");
+    std::remove(started.c_str());
+    // Writes half of its output, then waits to be killed.
+    ProgramOnPath slow(dir_, program, "head -c 100 /dev/zero\ntouch " + started + "\nsleep 30\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int fd = zfile_open(name.c_str(), O_RDWR, 0);
+      if (fd < 0 || pwrite(fd, "KILLED", 6, 0) != 6) _exit(2);
+      zfile_close(fd);
+      _exit(0);
+    }
+    for (int i = 0; i < 1000 && access(started.c_str(), F_OK) != 0; i++) usleep(10000);
+    EXPECT_EQ(access(started.c_str(), F_OK), 0) << "the packer did not start";
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(read_file(name) == packed) << read_file(name).size() << " bytes";
+  }
 }

@@ -20,8 +20,8 @@
 
 namespace zfile_test {
 
-// The program is found along PATH.
-inline bool have_program(const std::string &program) {
+// Where the program is found along PATH, or "".
+inline std::string program_path(const std::string &program) {
   const char *path = std::getenv("PATH");
   std::string dirs = path ? path : "";
   size_t start = 0;
@@ -29,11 +29,14 @@ inline bool have_program(const std::string &program) {
     size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
     const std::string candidate = dirs.substr(start, end - start) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
-  return false;
+  return "";
 }
+
+// The program is found along PATH.
+inline bool have_program(const std::string &program) { return !program_path(program).empty(); }
 
 // Runs the argument vector (args[0] the program), standard output to out_file
 // when given; the exit status, or -1.

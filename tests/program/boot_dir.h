@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tempdir.h"
@@ -37,15 +38,23 @@ inline std::string prepare_boot_dir(const trel_test::TempDir &dir, std::string *
   return "";
 }
 
-// Runs a program (found along PATH) with its arguments in dir, without the
-// TREL_ and DISPLAY variables of this process but with env_extra, its output in
+// Starts a program (found along PATH) with its arguments in dir, without the
+// TREL_ and DISPLAY variables of this process but with env_extra (an entry
+// there replaces this process's variable of that name), its output in
 // dir/stdout and dir/stderr and its input from stdin_file when one is named;
-// the exit code, or -1.
-inline int spawn_in(const trel_test::TempDir &dir, std::vector<std::string> args,
-                    const std::vector<std::string> &env_extra = {}, const std::string &stdin_file = "") {
+// own_group puts it in a process group of its own. Its pid, or -1.
+inline pid_t spawn_start_in(const trel_test::TempDir &dir, std::vector<std::string> args,
+                            const std::vector<std::string> &env_extra = {}, const std::string &stdin_file = "",
+                            bool own_group = false) {
   std::vector<std::string> env;
+  auto replaced = [&env_extra](const char *e) {
+    for (const std::string &x : env_extra)
+      if (std::strncmp(e, x.c_str(), x.find('=') + 1) == 0) return true;
+    return false;
+  };
   for (char **e = environ; *e; e++)
-    if (std::strncmp(*e, "TREL_", 5) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "TREL_", 5) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0 && !replaced(*e))
+      env.emplace_back(*e);
   env.insert(env.end(), env_extra.begin(), env_extra.end());
   std::vector<char *> argv, envp;
   for (std::string &s : args) argv.push_back(s.data());
@@ -58,10 +67,25 @@ inline int spawn_in(const trel_test::TempDir &dir, std::vector<std::string> args
   if (!stdin_file.empty()) posix_spawn_file_actions_addopen(&actions, 0, stdin_file.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, dir.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, dir.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (own_group) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
   pid_t pid;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  posix_spawnattr_destroy(&attr);
+  return rc == 0 ? pid : -1;
+}
+
+// Runs a program as spawn_start_in starts it and waits for it: the exit
+// code, or -1.
+inline int spawn_in(const trel_test::TempDir &dir, std::vector<std::string> args,
+                    const std::vector<std::string> &env_extra = {}, const std::string &stdin_file = "") {
+  const pid_t pid = spawn_start_in(dir, std::move(args), env_extra, stdin_file);
+  if (pid < 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -81,8 +81,9 @@ TEST_F(MonitorTrace, CheckpointsAndSteppingOnTheComputer) {
   expect_ready_at_last();
 }
 
-// Drive 8 runs its DOS's idle loop: a breakpoint on the loop's jump back to
-// its start, a step through the jump and one more; then a routine assembled into the
+// Drive 8 runs its DOS's idle loop (without the idle trap, so the loop ends
+// in its own jump): a breakpoint on the loop's jump back to its start, a step
+// through the jump and one more; then a routine assembled into the
 // drive's RAM, reached by moving its PC, stops at a breakpoint on its JSR and
 // next runs the subroutine (X goes up by one) before the drive steps back into
 // its ROM.
@@ -90,7 +91,7 @@ TEST_F(MonitorTrace, BreakpointAndStepsInDrive8sRom) {
   const std::string rom = trel_test::testdata_path("roms/c64/dos1541ii");
   TREL_REQUIRE_TESTDATA(rom);
   write_file(dir_.file("C64/d1541II"), read_file(rom));
-  ASSERT_EQ(run({"-truedrive", "-drive8type", "1542"},
+  ASSERT_EQ(run({"-truedrive", "-drive8type", "1542", "-drive8idle", "0"},
                 std::string(TREL_PROGRAM_TEST_DIR) + "/monitor_trace_drive.txt"),
             0)
       << err();

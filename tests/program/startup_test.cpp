@@ -583,10 +583,10 @@ bool wait_for_file(const std::string &name) {
 }
 
 TEST_F(ProgramTest, WithoutScriptRunsUntilASignal) {
-  // SIGTERM and SIGINT end the program through its exit path, with 128 + the
-  // signal's number; a hang-up goes through the fatal handler, which reports
-  // it and re-raises it.
-  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  // SIGTERM, SIGINT, a hang-up, SIGQUIT and SIGUSR1 end the program through
+  // its exit path, with 128 + the signal's number. A SIGPIPE sent before
+  // them is ignored: the program runs on.
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1};
   for (int sig : signals) {
     // Each run's own log: the reset seen must be this run's.
     std::filesystem::remove(dir_.file("trel.log"));
@@ -597,19 +597,17 @@ TEST_F(ProgramTest, WithoutScriptRunsUntilASignal) {
     for (int i = 0; i < 3000 && log_text().find("Main CPU: RESET.") == std::string::npos; i++) usleep(10000);
     usleep(50000);
     ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "trel ended by itself";
+    kill(pid, SIGPIPE);
+    usleep(100000);
+    ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "SIGPIPE ended trel";
     kill(pid, sig);
     int ended_by = 0;
     run_result r = wait_for(pid, &ended_by);
-    if (sig == SIGHUP) {
-      EXPECT_EQ(ended_by, sig) << r.err;
-      EXPECT_NE(r.err.find("Received signal 1.\n"), std::string::npos) << r.err;
-    } else {
-      EXPECT_EQ(ended_by, 0) << sig;
-      EXPECT_EQ(r.exit_code, 128 + sig) << r.err;
-      const std::string log = log_text();
-      EXPECT_NE(log.find("Received signal " + std::to_string(sig) + ".\n\nExiting...\n"), std::string::npos)
-          << log;
-    }
+    EXPECT_EQ(ended_by, 0) << sig;
+    EXPECT_EQ(r.exit_code, 128 + sig) << r.err;
+    const std::string log = log_text();
+    EXPECT_NE(log.find("Received signal " + std::to_string(sig) + ".\n\nExiting...\n"), std::string::npos)
+        << log;
   }
 }
 

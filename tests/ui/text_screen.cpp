@@ -78,7 +78,14 @@ std::string TextScreen::dump() { return video_text_dump(); }
 
 void TextScreen::expect_fixture(const std::string &fixture, const std::string &got) {
   const std::string path = std::string(TREL_UI_FIXTURES) + "/" + fixture;
-  if (std::getenv("TREL_WRITE_FIXTURES")) trel_test::write_file(path, got);
+  // Capture mode writes the fixture and fails: what was written is not yet
+  // checked, so a run that rewrote fixtures never passes.
+  if (std::getenv("TREL_WRITE_FIXTURES")) {
+    trel_test::write_file(path, got);
+    ADD_FAILURE() << "fixture rewritten: " << path
+                  << " (check it, then run again without TREL_WRITE_FIXTURES)";
+    return;
+  }
   EXPECT_EQ(trel_test::read_file(path), got) << "fixture " << fixture;
 }
 

@@ -36,7 +36,8 @@ class TextScreen : public ::testing::Test {
   std::string dumped(const std::string &name) const;
   // The screen now, in the form `text` writes.
   static std::string dump();
-  // got equals the fixture (written instead when TREL_WRITE_FIXTURES is set).
+  // got equals the fixture. With TREL_WRITE_FIXTURES set the fixture is
+  // written from got instead and the check fails ("fixture rewritten").
   static void expect_fixture(const std::string &fixture, const std::string &got);
   // The character and attribute of one cell.
   static uint8_t char_at(int column, int row);
