@@ -4,7 +4,7 @@
 
 #include "c64/cia_c64.h"
 #include "c64/maincpu.h"
-#include "platform/keyboard_matrix.h"
+#include "c64/keyboard_matrix.h"
 
 cia_instance cia1;
 cia_c64_video_calls cia_c64_video = {nullptr, nullptr, nullptr, nullptr};

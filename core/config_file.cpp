@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/resources.h"
 #include "core/util.h"
-#include "platform/dos_paths.h"
+#include "core/dos_paths.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/util.h"
-#include "platform/dos_paths.h"
+#include "core/dos_paths.h"
 
 namespace {
 

@@ -26,7 +26,8 @@
 #include "media/fsdevice.h"
 #include "media/zfile.h"
 #include "media/tape.h"
-#include "platform/dos_paths.h"
+#include "core/dos_paths.h"
+#include "platform/blaster.h"
 #include "platform/dos_signals.h"
 #include "platform/host.h"
 #include "platform/joystick.h"
@@ -231,6 +232,13 @@ int startup_run(int argc, char **argv) {
   // The host's joysticks are known once the host driver has started.
   if (host_start() < 0) return -1;
   joy_detect();
+  // The host's sound card behind the "sb" sound device.
+  sound_card = {
+      .detect = blaster_detect,
+      .open = blaster_open,
+      .close = blaster_close,
+      .set_volume = blaster_set_volume,
+  };
   // The CPUs of drive 8 and drive 9 are set up here, before the machine,
   // once the drive emulation has them.
   if (setup_machine() < 0) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/util.h"
-#include "platform/dos_paths.h"
+#include "core/dos_paths.h"
 
 void path_split(const char *path, char **dir, char **name) {
   if (!path) {

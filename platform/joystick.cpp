@@ -9,7 +9,7 @@
 
 #include "core/cmdline.h"
 #include "core/resources.h"
-#include "platform/keyboard_matrix.h"
+#include "c64/keyboard_matrix.h"
 
 namespace {
 

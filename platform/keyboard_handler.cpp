@@ -9,7 +9,7 @@
 #include "core/resources.h"
 #include "platform/joystick.h"
 #include "platform/keyboard_c64.h"
-#include "platform/keyboard_matrix.h"
+#include "c64/keyboard_matrix.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/keyboard_c64.h"
-#include "platform/keyboard_matrix.h"
+#include "c64/keyboard_matrix.h"
 
 namespace {
 

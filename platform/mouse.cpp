@@ -1,11 +1,12 @@
 // The Mouse setting and its options, the mouse driver's set-up and its hook.
 #include "platform/mouse.h"
 
+#include "c64/keyboard_matrix.h"
 #include "core/cmdline.h"
 #include "core/log.h"
 #include "core/resources.h"
 #include "platform/joystick.h"
-#include "platform/keyboard_matrix.h"
+#include "sound/sid/sid.h"
 
 int mouse_enabled = 0;
 int mouse_available = 0;
@@ -52,6 +53,7 @@ int mouse_register_options() { return cmdline_table_register(mouse_options); }
 void mouse_host_install(const mouse_host *h) { host = h; }
 
 int mouse_setup() {
+  sid_mouse = {.enabled = &mouse_enabled, .available = &mouse_available, .moved = &mouse_moved};
   log_info(LOG_MAIN, "Attempting to initialize the mouse driver... ");
   if (!host || host->install() < 0) {
     log_err(LOG_MAIN, "Mouse initialization failed!");

@@ -16,7 +16,7 @@
 #include "core/util.h"
 #include "platform/headless_script.h"
 #include "platform/keyboard_c64.h"
-#include "platform/keyboard_matrix.h"
+#include "c64/keyboard_matrix.h"
 #include "platform/keyboard_router.h"
 #include "vicii/vicii_chip.h"
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/blaster.h"
 #include "sound/sound.h"
 #include "sound/sound_sinks.h"
 
@@ -27,17 +26,17 @@ std::atomic<uint16_t> last_sample{0};
 
 int sb_sink_init(warning_set *, const char *, int *rate, int *fragment_size, int *fragment_count, double) {
   if (!detected) {
-    if (!blaster_detect(&sixteen_bit)) return -1;
+    if (!sound_card.detect || !sound_card.detect(&sixteen_bit)) return -1;
     detected = 1;
   }
   int b = *fragment_size * (sixteen_bit ? 2 : 1);
   block.store(0, std::memory_order_release);
-  if (!blaster_open(rate, &b, sb_dma_refill)) return -1;
-  blaster_set_volume(255);
+  if (!sound_card.open(rate, &b, sb_dma_refill)) return -1;
+  sound_card.set_volume(255);
   // The card may raise the block: keep the ring within its storage.
   int count = *fragment_count;
   if (b <= 0 || static_cast<uint32_t>(b) > SB_RING_BYTES) {
-    blaster_close();
+    sound_card.close();
     return -1;
   }
   if (static_cast<uint64_t>(b) * static_cast<uint64_t>(count) > SB_RING_BYTES)
@@ -83,7 +82,7 @@ int sb_sink_buffer_status(warning_set *, int first) {
 }
 
 void sb_sink_close(warning_set *) {
-  blaster_close();
+  if (sound_card.close) sound_card.close();
   block.store(0, std::memory_order_release);
   queued.store(0, std::memory_order_relaxed);
   ring_size = 0;

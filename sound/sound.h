@@ -6,7 +6,7 @@
 //                     sound_pending_samples, sound_resync_clock, sound_clk_overflow_callback
 // sound_frame.cpp:    sound_end_frame, sound_pause, sound_unpause, sound_warp_notify
 // sound_settings.cpp: sound_register_resources, sound_register_options and the setters
-// sound_hooks.cpp:    sound_hooks, sound_now_seconds
+// sound_hooks.cpp:    sound_hooks, sound_card, sound_now_seconds
 #pragma once
 #include <cstdint>
 
@@ -49,6 +49,18 @@ struct sound_host_hooks {
   long (*now_seconds)();
 };
 extern sound_host_hooks sound_hooks;
+
+// The host's sound card as the "sb" device drives it; the host layer fills
+// it at start-up. Without it the device finds no card.
+struct sound_card_calls {
+  int (*detect)(int *sixteen_bit);  // non-zero when a card answers (*sixteen_bit set)
+  // Clamps the rate and raises the DMA size (bytes per half), both written
+  // back, and starts playback with refill called for each half: non-zero on success.
+  int (*open)(int *rate, int *dma_size, void (*refill)(uint8_t *half_buffer));
+  void (*close)();
+  int (*set_volume)(int volume);  // 0-255
+};
+extern sound_card_calls sound_card;
 long sound_now_seconds();
 
 // The sound core's one instance: its settings and its working state.

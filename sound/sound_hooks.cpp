@@ -5,6 +5,7 @@
 #include "sound/sound.h"
 
 sound_host_hooks sound_hooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
+sound_card_calls sound_card = {};
 
 long sound_now_seconds() {
   if (sound_hooks.now_seconds) return sound_hooks.now_seconds();

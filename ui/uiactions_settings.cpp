@@ -19,7 +19,7 @@
 #include "media/fsdevice.h"
 #include "media/serial_bus.h"
 #include "monitor/mon_core.h"
-#include "platform/dos_paths.h"
+#include "core/dos_paths.h"
 #include "platform/keyboard_c64.h"
 #include "ui/popup.h"
 #include "ui/tui.h"

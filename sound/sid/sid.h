@@ -9,6 +9,7 @@
 //                   sidsynth_store, sidsynth_read, sidsynth_describe, sidsynth_clk_overflow,
 //                   sidsynth_resync, sidsynth_set_arcus_ops
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "core/log.h"
@@ -33,6 +34,14 @@ extern void (*sid_sync_video)(int write_offset);
 // The mouse movement since the previous call, from the host's mouse driver;
 // nullptr reads no movement.
 extern void (*sid_read_mickeys)(int *dx, int *dy);
+// The 1351 mouse's state as the host's mouse code keeps it, filled by the
+// host at set-up; while it is empty there is no mouse.
+struct sid_mouse_link {
+  const int *enabled;        // the Mouse setting
+  const int *available;      // a mouse driver is installed
+  std::atomic<int> *moved;   // set on movement, cleared by the reader
+};
+extern sid_mouse_link sid_mouse;
 
 void sid_io_store(uint16_t address, uint8_t value);
 uint8_t sid_io_read(uint16_t address);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/clock_rewind.h"
-#include "platform/mouse.h"
 #include "sound/sid/sid.h"
 #include "sound/sound.h"
 
@@ -13,16 +12,20 @@ uint8_t sid_last_read;
 uint8_t mouse_pot_x, mouse_pot_y;
 void (*sid_sync_video)(int write_offset) = nullptr;
 void (*sid_read_mickeys)(int *dx, int *dy) = nullptr;
+sid_mouse_link sid_mouse = {};
 
 namespace {
 
+bool mouse_on() { return sid_mouse.enabled && *sid_mouse.enabled; }
+bool mouse_there() { return sid_mouse.available && *sid_mouse.available; }
+
 void update_mouse_pots() {
-  if (!mouse_moved) return;
+  if (!sid_mouse.moved || !*sid_mouse.moved) return;
   int dx = 0, dy = 0;
   if (sid_read_mickeys) sid_read_mickeys(&dx, &dy);
   mouse_pot_x = static_cast<uint8_t>(mouse_pot_x + dx / 3);
   mouse_pot_y = static_cast<uint8_t>(mouse_pot_y + dy / 3);
-  mouse_moved = 0;
+  *sid_mouse.moved = 0;
 }
 
 }  // namespace
@@ -42,15 +45,15 @@ uint8_t sid_io_read(uint16_t address) {
   if (sid_sync_video) sid_sync_video(0);
   const int r = address & 0x1F;
   uint8_t value;
-  if (r == 25 && mouse_enabled) {
-    if (!mouse_available) {
+  if (r == 25 && mouse_on()) {
+    if (!mouse_there()) {
       value = 255;
     } else {
       update_mouse_pots();
       value = static_cast<uint8_t>((mouse_pot_x >> 1) & 0x7E);
     }
-  } else if (r == 26 && mouse_enabled) {
-    if (!mouse_available) {
+  } else if (r == 26 && mouse_on()) {
+    if (!mouse_there()) {
       value = 255;
     } else {
       update_mouse_pots();

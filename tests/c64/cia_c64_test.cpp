@@ -13,7 +13,7 @@
 #include "c64/maincpu.h"
 #include "core/snapshot.h"
 #include "flat_bus.h"
-#include "platform/keyboard_matrix.h"
+#include "c64/keyboard_matrix.h"
 #include "support/tempdir.h"
 
 namespace {

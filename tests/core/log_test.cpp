@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/util.h"
-#include "platform/dos_paths.h"
+#include "core/dos_paths.h"
 #include "support/tempdir.h"
 
 using trel_test::read_file;

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/resources.h"
-#include "platform/dos_paths.h"
+#include "core/dos_paths.h"
 #include "settings_support.h"
 #include "support/tempdir.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/resources.h"
 #include "platform/joystick.h"
-#include "platform/keyboard_matrix.h"
+#include "c64/keyboard_matrix.h"
 #include "platform/mouse.h"
 #include "platform/script_machine.h"
 

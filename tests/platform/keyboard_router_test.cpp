@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/keyboard_c64.h"
-#include "platform/keyboard_matrix.h"
+#include "c64/keyboard_matrix.h"
 #include "platform/keyboard_router.h"
 
 namespace {

@@ -30,7 +30,16 @@ const blaster_output recording_output = {"record", nullptr, record_play, nullptr
 
 class SbDevice : public ::testing::Test {
  protected:
-  void SetUp() override { reset("sb"); }
+  void SetUp() override {
+    reset("sb");
+    // The host's card, as the program's start-up installs it.
+    sound_card = {
+        .detect = blaster_detect,
+        .open = blaster_open,
+        .close = blaster_close,
+        .set_volume = blaster_set_volume,
+    };
+  }
   void TearDown() override {
     sound_stop();
     blaster_card_remove();

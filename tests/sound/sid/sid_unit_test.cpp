@@ -21,6 +21,7 @@ class SidUnit : public ::testing::Test {
     mouse_available = 0;
     mouse_moved = 0;
     sid_read_mickeys = nullptr;
+    sid_mouse = {.enabled = &mouse_enabled, .available = &mouse_available, .moved = &mouse_moved};
     sidsynth_set_arcus_ops(nullptr);
   }
   void TearDown() override {

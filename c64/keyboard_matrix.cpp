@@ -1,5 +1,5 @@
 // The shared keyboard matrix and joystick bytes.
-#include "platform/keyboard_matrix.h"
+#include "c64/keyboard_matrix.h"
 
 std::atomic<uint32_t> keyboard_matrix[KEYBOARD_ROWS];
 std::atomic<uint32_t> keyboard_matrix_columns[KEYBOARD_COLUMNS];

@@ -2,7 +2,7 @@
 //
 // Host paths use '/'. The boot directory is the directory of the running
 // program (/proc/self/exe), else the directory of argv[0], else "./".
-#include "platform/dos_paths.h"
+#include "core/dos_paths.h"
 
 #include <unistd.h>
 

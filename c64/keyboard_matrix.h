@@ -1,4 +1,5 @@
-// The C64 keyboard matrix and the joystick port bytes as the host fills them.
+// The C64 keyboard matrix and the joystick port bytes: the machine's state, which
+// the host fills.
 // The host's keyboard, joystick and mouse code writes them from its own
 // threads; CIA1 reads them on the emulation thread without a lock, entry by
 // entry, so a read may see a change half applied across rows.

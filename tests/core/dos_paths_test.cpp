@@ -1,5 +1,5 @@
 // Program path, boot directory and default file names on this host.
-#include "platform/dos_paths.h"
+#include "core/dos_paths.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
