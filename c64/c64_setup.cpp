@@ -22,6 +22,7 @@
 #include "media/tape.h"
 #include "monitor/mon.h"
 #include "monitor/mon_core.h"
+#include "monitor/mon_watch.h"
 #include "platform/keyboard_c64.h"
 #include "platform/mouse.h"
 #include "platform/pacer.h"
@@ -121,6 +122,9 @@ const cpu_monitor_calls monitor_protocol = {
     .enter = mon_enter,
     .step_tick = mon_step_tick,
     .handle_watch_hits = mon_handle_watch_hits,
+    .queue_load_hit = mon_queue_load_hit,
+    .queue_store_hit = mon_queue_store_hit,
+    .has_watchpoints = mon_has_watchpoints,
 };
 
 // The hardware-level drives as the serial bus, the parallel cable and the

@@ -4,7 +4,7 @@
 #include "c64/c64mem.h"
 #include "c64/c64rom.h"
 #include "c64/cart_rom.h"
-#include "monitor/mon_watch.h"
+#include "c64/maincpu.h"
 
 // $00 and $01 hold what the CPU reads back from the port.
 uint8_t c64mem_read_zero_page(uint32_t addr) { return main_ram[addr & 0xFF]; }
@@ -40,11 +40,11 @@ void c64mem_store_roml(uint32_t addr, uint8_t value) {
 }
 
 uint8_t c64mem_read_watched(uint32_t addr) {
-  mon_queue_load_hit(addr, C64MEM_MONITOR_SPACE);
+  if (maincpu_monitor.queue_load_hit) maincpu_monitor.queue_load_hit(addr, C64MEM_MONITOR_SPACE);
   return c64mem_read_handlers[c64mem_config_index][addr >> 8](addr);
 }
 
 void c64mem_store_watched(uint32_t addr, uint8_t value) {
-  mon_queue_store_hit(addr, C64MEM_MONITOR_SPACE);
+  if (maincpu_monitor.queue_store_hit) maincpu_monitor.queue_store_hit(addr, C64MEM_MONITOR_SPACE);
   c64mem_write_handlers[c64mem_video_bank][c64mem_config_index][addr >> 8](addr, value);
 }

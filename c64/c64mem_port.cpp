@@ -2,8 +2,8 @@
 // configuration and selects other rows of the prebuilt tables.
 #include "c64/c64io.h"
 #include "c64/c64mem.h"
+#include "c64/maincpu.h"
 #include "media/datasette.h"
-#include "monitor/mon_watch.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ void c64mem_recompute_port() {
   }
   main_ram[0] = d;
 
-  watch_tables_in_force = mon_has_watchpoints(C64MEM_MONITOR_SPACE) != 0;
+  watch_tables_in_force =
+      maincpu_monitor.has_watchpoints && maincpu_monitor.has_watchpoints(C64MEM_MONITOR_SPACE) != 0;
   select_rows();
   c64mem_cur_base = c64mem_read_bases[c64mem_config_index];
   c64mem_cur_limit = c64mem_read_limits[c64mem_config_index];

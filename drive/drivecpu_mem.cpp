@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "drive/drivecpu.h"
-#include "monitor/mon_watch.h"
 
 namespace {
 
@@ -42,13 +41,13 @@ void ignore_store(uint32_t, uint8_t) {}
 template <int N>
 uint8_t watch_read(uint32_t addr) {
   addr &= ADDRESS_MASK;
-  mon_queue_load_hit(addr, drivecpu_monitor_space(N));
+  if (drivecpu_monitor.queue_load_hit) drivecpu_monitor.queue_load_hit(addr, drivecpu_monitor_space(N));
   return drivecpu_states[N].plain_read_tab[addr >> DRIVECPU_PAGE_SHIFT](addr);
 }
 template <int N>
 void watch_store(uint32_t addr, uint8_t value) {
   addr &= ADDRESS_MASK;
-  mon_queue_store_hit(addr, drivecpu_monitor_space(N));
+  if (drivecpu_monitor.queue_store_hit) drivecpu_monitor.queue_store_hit(addr, drivecpu_monitor_space(N));
   drivecpu_states[N].plain_store_tab[addr >> DRIVECPU_PAGE_SHIFT](addr, value);
 }
 

@@ -2,7 +2,7 @@
 // and clock, and memory through the active map (no banks; the quiet read is
 // an ordinary read, so chip registers keep their read side effects).
 #include "drive/drivecpu.h"
-#include "monitor/mon.h"
+#include "core/cpu_monitor.h"
 
 namespace {
 

@@ -152,6 +152,10 @@ TEST_F(MemPort, VideoBankRamStoresCatchTheVideoChipUp) {
 }
 
 TEST_F(MemPort, WatchTablesReportAccessesAndSurviveBankSwitches) {
+  // The watching handlers report to the monitor's queues, as the machine's set-up links them.
+  maincpu_monitor.queue_load_hit = mon_queue_load_hit;
+  maincpu_monitor.queue_store_hit = mon_queue_store_hit;
+  maincpu_monitor.has_watchpoints = mon_has_watchpoints;
   mon_load_watch_count[C64MEM_MONITOR_SPACE] = 1;
   c64mem_set_tape_switch(0);  // any recompute puts the watch tables in force
   EXPECT_EQ(c64mem_cur_read, c64mem_watch_read);

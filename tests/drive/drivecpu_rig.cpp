@@ -48,7 +48,10 @@ Rig::Rig() {
   drivecpu_machine = {.main_clock = &main_clock,
                       .main_int_lines = &main_lines,
                       .fill_power_on_ram = count_power_on_fill};
-  drivecpu_monitor = drivecpu_monitor_calls{};
+  // The watching handlers report to the monitor's queues, as the machine's set-up links them.
+  drivecpu_monitor = drivecpu_monitor_calls{.queue_load_hit = mon_queue_load_hit,
+                                            .queue_store_hit = mon_queue_store_hit,
+                                            .has_watchpoints = mon_has_watchpoints};
   for (int d = 0; d < DRIVE_COUNT; d++) {
     drive_context &c = drive_contexts[d];
     c.led = 0;
