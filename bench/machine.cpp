@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "c64/c64.h"
 #include "c64/c64mem.h"
 #include "c64/maincpu.h"
@@ -58,14 +59,14 @@ bool set_up() {
   static FILE *devnull = std::fopen("/dev/null", "w");
   log_use_stream(devnull);
   if (resource_registry_init("C64") < 0 || system_file_set_machine("C64") < 0 ||
-      system_file_register_settings() < 0 || c64_register_all_resources() < 0)
+      system_file_register_settings() < 0 || app_register_machine_settings() < 0)
     return false;
   resource_apply_defaults();
   const std::string path = rom_folder() + ";" + build_folder() + "/C64";
   resource_assign_string("Directory", path.c_str());
   // The test-data folder names the 1541-II ROM after its part.
   resource_assign_string("DosName1541ii", "dos1541ii");
-  if (c64_setup_machine() < 0) {
+  if (app_setup_machine() < 0) {
     std::fprintf(stderr, "machine set-up failed (ROMs looked for in %s)\n", path.c_str());
     return false;
   }

@@ -4,8 +4,7 @@
 // line and the whole-machine snapshot.
 //
 // c64_setup.cpp:    c64_log, c64_serial_traps, c64_tape_traps, c64_tape_locations,
-//                   c64_setup_machine, c64_wire_vicii, c64_cycles_per_second
-// c64_settings.cpp: c64_register_all_resources, c64_register_all_options
+//                   c64_setup_machine, c64_monitor_link, c64_wire_vicii, c64_cycles_per_second
 // c64_reset.cpp:    c64_reset_devices, c64_cold_start, c64_set_restore_nmi, c64_close_down
 // c64_frame.cpp:    c64_frame_hook, c64_reseed_noise, c64_tape_read_edge,
 //                   c64_sync_video_alarms
@@ -13,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cpu_monitor.h"
 #include "core/log.h"
 #include "media/kernal_traps.h"
 #include "media/tape.h"
@@ -29,13 +29,22 @@ extern const tape_kernal_locations c64_tape_locations;  // the Kernal's tape var
 
 // Once, from start-up after the drive CPUs: every component in its order. 0,
 // or -1 at the first failing step.
-int c64_setup_machine();
+// The set-up steps of the layers above the machine (the host's keyboard map,
+// the monitor, the frame pacer, the mouse), called at their places in the
+// machine's order; an empty step is skipped.
+struct c64_host_steps {
+  int (*setup_keyboard)() = nullptr;
+  void (*setup_monitor)() = nullptr;
+  void (*setup_pacer)(double frames_per_second, long cycles_per_second, void (*frame_hook)()) = nullptr;
+  int (*setup_mouse)() = nullptr;
+};
+int c64_setup_machine(const c64_host_steps &steps = {});
+// The main CPU's record for the monitor.
+monitor_cpu_link *c64_monitor_link();
 // Fills the VIC-II's wiring with the main CPU and the memory, and connects the
 // chip's catch-up to CIA1, CIA2 and the SID (before the VIC-II is set up).
 void c64_wire_vicii();
 // The registration steps of start-up; 0, or -1 at the first failing table.
-int c64_register_all_resources();
-int c64_register_all_options();
 
 // The reset chain, called by the CPU loop on every RESET before the memory
 // tables are rebuilt: CIA1, CIA2, SID, TPI, VIC-II, autostart, drives.

@@ -20,12 +20,6 @@
 #include "media/keybuf.h"
 #include "media/serial_bus.h"
 #include "media/tape.h"
-#include "monitor/mon.h"
-#include "monitor/mon_core.h"
-#include "monitor/mon_watch.h"
-#include "platform/keyboard_c64.h"
-#include "platform/mouse.h"
-#include "platform/pacer.h"
 #include "sound/sid/sid.h"
 #include "sound/sound.h"
 #include "vicii/vicii.h"
@@ -113,19 +107,6 @@ monitor_cpu_link maincpu_monitor_link = {
     .pc_changed = nullptr,
 };
 
-// The CPU loops' calls into the monitor, the same for every CPU.
-const cpu_monitor_calls monitor_protocol = {
-    .set_caller_space = mon_set_caller_space,
-    .take_reg_change = mon_take_reg_change,
-    .space_mode = mon_space_mode,
-    .match_checkpoints = mon_match_break_list,
-    .enter = mon_enter,
-    .step_tick = mon_step_tick,
-    .handle_watch_hits = mon_handle_watch_hits,
-    .queue_load_hit = mon_queue_load_hit,
-    .queue_store_hit = mon_queue_store_hit,
-    .has_watchpoints = mon_has_watchpoints,
-};
 
 // The hardware-level drives as the serial bus, the parallel cable and the
 // drive core see each other.
@@ -207,7 +188,7 @@ void c64_wire_vicii() {
   sid_sync_video = vicii_sync_video;
 }
 
-int c64_setup_machine() {
+int c64_setup_machine(const c64_host_steps &steps) {
   if (c64_log == LOG_NONE) c64_log = log_source_open("C64");
   maincpu_setup();
   wire_machine();
@@ -235,11 +216,9 @@ int c64_setup_machine() {
   ciatimer_build_table();
   cia1_setup();
   cia2_setup();
-  if (keyboard_c64_setup() < 0) return -1;
-  mon_setup(&maincpu_monitor_link, drivecpu0_monitor_link(), drivecpu1_monitor_link());
-  maincpu_monitor = monitor_protocol;
-  drivecpu_monitor = monitor_protocol;
-  pacer_setup(C64_FRAMES_PER_SECOND, C64_PAL_CYCLES_PER_SECOND, c64_frame_hook);
+  if (steps.setup_keyboard && steps.setup_keyboard() < 0) return -1;
+  if (steps.setup_monitor) steps.setup_monitor();
+  if (steps.setup_pacer) steps.setup_pacer(C64_FRAMES_PER_SECOND, C64_PAL_CYCLES_PER_SECOND, c64_frame_hook);
   sound_setup({
       .clk = &maincpu_clock,
       .rmw_flag = &maincpu_rmw_flag,
@@ -249,8 +228,10 @@ int c64_setup_machine() {
   });
   keybuf_setup(keyboard_buffer);
   // The machine's menus come with the window's user interface (c64menu_setup).
-  mouse_setup();  // without a mouse the machine goes on
+  if (steps.setup_mouse) steps.setup_mouse();  // without a mouse the machine goes on
   return 0;
 }
+
+monitor_cpu_link *c64_monitor_link() { return &maincpu_monitor_link; }
 
 uint32_t c64_cycles_per_second() { return C64_PAL_CYCLES_PER_SECOND; }

@@ -54,7 +54,12 @@ void install(int sig, void (*handler)(int), int flags) {
 
 }  // namespace
 
+namespace {
+int installed_keep_defaults = 0;
+}  // namespace
+
 int dos_install_signals(int keep_defaults) {
+  installed_keep_defaults = keep_defaults;
   // A system call that the request interrupts goes on: only the flag changes.
   for (int sig : request_signals) install(sig, request_signal_handler, SA_RESTART);
   // A write to a closed pipe or socket fails with EPIPE and reports it.
@@ -68,6 +73,8 @@ int dos_install_signals(int keep_defaults) {
   }
   return 0;
 }
+
+int dos_reinstall_signals() { return dos_install_signals(installed_keep_defaults); }
 
 void dos_exit_if_signalled() {
   const int sig = requested_signal;

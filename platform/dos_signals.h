@@ -1,6 +1,6 @@
 // Signal handling of the program.
 //
-// dos_signals.cpp: dos_install_signals, dos_exit_if_signalled
+// dos_signals.cpp: dos_install_signals, dos_reinstall_signals, dos_exit_if_signalled
 #pragma once
 
 // The exit status of a program ended by a request signal: 128 + its number,
@@ -17,6 +17,9 @@ constexpr int DOS_SIGNAL_EXIT_BASE = 128;
 // the signal with its default action; otherwise they keep the default action.
 // Returns 0.
 int dos_install_signals(int keep_defaults);
+// The same handlers again, with the keep_defaults of the last installation
+// (after a host library installed its own). Returns 0.
+int dos_reinstall_signals();
 // Called at a safe point (the end of every frame): after a request signal,
 // logs it and ends the program with std::exit (every exit handler runs) and
 // the status DOS_SIGNAL_EXIT_BASE + the signal's number.

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "core/log.h"
-#include "core/startup.h"
 #include "platform/audio_allegro.h"
 #include "platform/blaster.h"
 #include "platform/dos_signals.h"
@@ -59,7 +58,7 @@ int allegro_start() {
   }
   allegro_sound_start();
   // Allegro installed its own handlers for the fatal signals: ours again.
-  dos_install_signals(startup_core_dump());
+  dos_reinstall_signals();
   video_display_install(video_allegro_display());
   input_allegro_install();
   if (input_allegro_start() < 0) return -1;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "c64/c64.h"
 #include "c64/maincpu.h"
 #include "core/log.h"
@@ -80,7 +81,7 @@ class DriveMachineTest : public ::testing::TestWithParam<dos_case> {
     ASSERT_EQ(resource_registry_init("C64"), 0);
     ASSERT_EQ(system_file_set_machine("C64"), 0);
     ASSERT_EQ(system_file_register_settings(), 0);
-    ASSERT_EQ(c64_register_all_resources(), 0);
+    ASSERT_EQ(app_register_machine_settings(), 0);
     resource_apply_defaults();
     const std::string path = roms_.path() + ";" + palette_folder();
     ASSERT_EQ(resource_assign_string("Directory", path.c_str()), 0);
@@ -89,7 +90,7 @@ class DriveMachineTest : public ::testing::TestWithParam<dos_case> {
     ASSERT_EQ(resource_assign_int("Drive8IdleMethod", c.idle_method), 0);
     ASSERT_EQ(resource_assign_int("DriveTrueEmulation", 1), 0);
     trel_test::LogCapture log;
-    ASSERT_EQ(c64_setup_machine(), 0) << log.text();
+    ASSERT_EQ(app_setup_machine(), 0) << log.text();
     ASSERT_TRUE(drive_is_enabled(0)) << log.text();
     maincpu_start(0);
   }

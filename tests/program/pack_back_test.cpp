@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "boot_dir.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "platform/dos_signals.h"
 #include "support/tempdir.h"
 #include "tests/media/zfile_test_support.h"

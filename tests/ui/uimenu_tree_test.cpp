@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/resources.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "text_screen.h"
 #include "ui/popup.h"
 #include "ui/tui.h"

@@ -4,7 +4,7 @@
 
 #include "core/cmdline.h"
 #include "core/resources.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/util.h"
 
 namespace {

@@ -1,4 +1,4 @@
 // The program's entry point: start-up in its fixed order, then the machine runs.
-#include "core/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char **argv) { return startup_run(argc, argv); }

@@ -1,5 +1,7 @@
-// The machine's lists of settings tables and option tables, registered by
-// start-up in its registration steps.
+// The lists of settings tables and option tables of the machine and the host,
+// registered by start-up in its registration steps.
+#include "app/startup.h"
+
 #include "c64/c64.h"
 #include "c64/c64rom.h"
 #include "c64/expansion.h"
@@ -53,6 +55,6 @@ int run_all(const register_step (&steps)[N]) {
 
 }  // namespace
 
-int c64_register_all_resources() { return run_all(resource_steps); }
+int app_register_machine_settings() { return run_all(resource_steps); }
 
-int c64_register_all_options() { return run_all(option_steps); }
+int app_register_machine_options() { return run_all(option_steps); }

@@ -2,6 +2,8 @@
 // start-up's own setting and options, the start-up sequence and the exit
 // handler.
 //
+// machine_setup.cpp:   app_setup_machine
+// settings.cpp:        app_register_machine_settings, app_register_machine_options
 // startup.cpp:         startup_register_settings, startup_register_options,
 //                      startup_run, program_exit_handler
 // startup_options.cpp: startup_resources_register, startup_options_register
@@ -9,6 +11,14 @@
 //                      startup_set_autostart_name, startup_disk_name, startup_tape_name,
 //                      startup_core_dump
 #pragma once
+
+// The machine with the host's keyboard map, the monitor, the frame pacer and
+// the mouse (machine_setup.cpp). 0, or -1.
+int app_setup_machine();
+// The settings and option tables of the machine and the host in their fixed
+// order (settings.cpp). 0, or -1.
+int app_register_machine_settings();
+int app_register_machine_options();
 
 // Register the settings tables and the option tables of every component in
 // their fixed order. 0, or -1 after printing the failed step's message.

@@ -1,5 +1,5 @@
 // The start-up sequence and the program's exit handler.
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -50,9 +50,9 @@ int registry_init() { return resource_registry_init(MACHINE_NAME); }
 
 // The machine's lists of settings tables (Kernal traps, frame pacer, video,
 // memory, VIC-II, sound, SID, drives, cartridge) and of option tables.
-int machine_register_settings() { return c64_register_all_resources(); }
+int machine_register_settings() { return app_register_machine_settings(); }
 
-int machine_register_options() { return c64_register_all_options(); }
+int machine_register_options() { return app_register_machine_options(); }
 
 const startup_step settings_steps[] = {
     {registry_init, "Cannot initialize resource handling.\n"},
@@ -99,7 +99,7 @@ void log_banner() {
 
 // Machine set-up: main CPU, ROMs, traps, serial bus, drives, tape, VIC-II,
 // CIAs, keyboard, monitor, frame pacer, sound (the machine's own order).
-int setup_machine() { return c64_setup_machine(); }
+int setup_machine() { return app_setup_machine(); }
 
 // Why a file named on the command line was refused: what the host says of
 // the file itself, or, for a file that can be read, `not_a`.
