@@ -43,5 +43,6 @@ int app_setup_machine() {
       .setup_monitor = setup_monitor,
       .setup_pacer = pacer_setup,
       .setup_mouse = mouse_setup,
+      .end_frame = pacer_end_frame,
   });
 }

@@ -9,6 +9,7 @@
 #include "c64/maincpu.h"
 #include "c64/c64.h"
 #include "c64/mem.h"
+#include "platform/pacer.h"
 #include "vicii/vicii_draw.h"
 
 namespace {
@@ -19,7 +20,7 @@ void set_up(bool sprites, int cache) {
   static bool once = false;
   if (!once) {
     once = true;
-    c64_wire_vicii();
+    c64_wire_vicii(pacer_end_frame);
     vicii_setup_timing();
     vicii_raster_setup(1, 1);
     vicii_build_colour_tables();

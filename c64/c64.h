@@ -37,13 +37,16 @@ struct c64_host_steps {
   void (*setup_monitor)() = nullptr;
   void (*setup_pacer)(double frames_per_second, long cycles_per_second, void (*frame_hook)()) = nullptr;
   int (*setup_mouse)() = nullptr;
+  // The frame pacer's end of a frame, for the VIC-II (vicii_wiring.end_frame).
+  int (*end_frame)(int skipped) = nullptr;
 };
 int c64_setup_machine(const c64_host_steps &steps = {});
 // The main CPU's record for the monitor.
 monitor_cpu_link *c64_monitor_link();
-// Fills the VIC-II's wiring with the main CPU and the memory, and connects the
-// chip's catch-up to CIA1, CIA2 and the SID (before the VIC-II is set up).
-void c64_wire_vicii();
+// Fills the VIC-II's wiring with the main CPU, the memory and the frame
+// pacer's end of a frame, and connects the chip's catch-up to CIA1, CIA2 and
+// the SID (before the VIC-II is set up).
+void c64_wire_vicii(int (*end_frame)(int skipped));
 // The registration steps of start-up; 0, or -1 at the first failing table.
 
 // The reset chain, called by the CPU loop on every RESET before the memory

@@ -166,7 +166,7 @@ void vicii_read_catch_up() { vicii_catch_up_read(); }
 
 }  // namespace
 
-void c64_wire_vicii() {
+void c64_wire_vicii(int (*end_frame)(int skipped)) {
   vicii.wiring = {
       .clk = &maincpu_clock,
       .pc = &maincpu_pc,
@@ -179,6 +179,7 @@ void c64_wire_vicii() {
       .guard = &maincpu_clock_guard,
       .ram = main_ram,
       .set_extra_key_lines = cia1_set_extra_key_lines,
+      .end_frame = end_frame,
   };
   // The VIC-II's catch-up before CIA1, CIA2 and SID accesses.
   cia_c64_video.catch_up_read = vicii_read_catch_up;
@@ -209,7 +210,7 @@ int c64_setup_machine(const c64_host_steps &steps) {
   wire_drives();
   drive_init_units(C64_PAL_CYCLES_PER_SECOND, C64_NTSC_CYCLES_PER_SECOND);
   if (autostart_setup(autostart_kernal) < 0) return -1;
-  c64_wire_vicii();
+  c64_wire_vicii(steps.end_frame);
   if (vicii_setup() == nullptr) return -1;
   vicii_use_register_2f(0);
   cia1_enable_extra_keys(0);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_input_file.h"
-#include "vicii/palette.h"
+#include "core/palette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *path = fuzz::input_file(data, size);

@@ -69,8 +69,8 @@ struct vicii_light_pen_state {
 // before the VIC-II is set up: the processor's clock (which the chip moves on
 // when it stops the processor), the processor's program counter, last opcode
 // and read-modify-write state, its interrupt lines, the alarms and clock
-// guard of its clock, the RAM the chip fetches from, and where $D02F's
-// extra keyboard lines go.
+// guard of its clock, the RAM the chip fetches from, where $D02F's extra
+// keyboard lines go, and the frame pacer.
 struct vicii_wiring {
   uint32_t *clk;
   const uint32_t *pc;
@@ -83,6 +83,9 @@ struct vicii_wiring {
   clock_guard *guard;
   uint8_t *ram;  // 64 KiB
   void (*set_extra_key_lines)(uint8_t lines);
+  // The frame pacer at each frame's end: whether the next frame is skipped
+  // (given whether this one was); nullptr keeps the choice as it is.
+  int (*end_frame)(int skipped);
 };
 
 struct vicii_chip {

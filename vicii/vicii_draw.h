@@ -25,8 +25,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/video.h"
-#include "vicii/palette.h"
+#include "core/host_video.h"
+#include "core/palette.h"
 #include "vicii/vicii.h"
 
 struct snap_file;

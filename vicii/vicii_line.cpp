@@ -10,7 +10,6 @@
 // The line's collision bits are cleared when the event begins, so that a
 // line whose collisions are not computed (a skipped frame) raises no
 // collision interrupt with the bits of an earlier line.
-#include "platform/pacer.h"
 #include "vicii/vicii_draw_internal.h"
 #include "vicii/vicii_internal.h"
 
@@ -174,7 +173,7 @@ void end_frame() {
   vicii.vc = 0;
   if (R.frame_buffer) R.line_ptr = R.frame_buffer->line[0] + VICII_LINE_X0;
   if (!vicii.skip_frame) vicii_frame_output();
-  vicii.skip_frame = pacer_end_frame(vicii.skip_frame);
+  if (vicii.wiring.end_frame) vicii.skip_frame = vicii.wiring.end_frame(vicii.skip_frame);
   if (R.window_width == 320 && R.window_height == 200) video_set_overscan(vicii.border_colour);
 }
 

@@ -8,7 +8,7 @@
 
 #include "core/resources.h"
 #include "platform/video.h"
-#include "vicii/palette.h"
+#include "core/palette.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "core/sysfile.h"
 #include "support/tempdir.h"
-#include "vicii/palette.h"
+#include "core/palette.h"
 #include "vicii/vicii_draw.h"
 
 using trel_test::read_file;

@@ -82,7 +82,7 @@ void set_up_once() {
   ciatimer_build_table();
   cia1_enable_extra_keys(0);
   cia1_setup();
-  c64_wire_vicii();
+  c64_wire_vicii(pacer_end_frame);
   vicii_setup_timing();
   pacer_setup(50.124542124542124, 985248, on_frame);
   // Virtual time: every frame waits for its own tick and none is skipped.

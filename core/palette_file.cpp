@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "core/sysfile.h"
 #include "core/util.h"
-#include "vicii/palette.h"
+#include "core/palette.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The colour_palette record and its operations.
-#include "vicii/palette.h"
+#include "core/palette.h"
 
 #include <cstdlib>
 

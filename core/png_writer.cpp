@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/video.h"
+#include "core/host_video.h"
 
 int png_write_indexed(const char *file_name, const uint8_t *const *rows, int x, int width,
                       int height, const uint8_t red[256], const uint8_t green[256],

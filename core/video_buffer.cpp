@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/video.h"
+#include "core/host_video.h"
 
 int vga_frame_buffer_new(pixel_buffer **out, int width, int height) {
   *out = nullptr;

@@ -5,8 +5,8 @@
 #include "core/cmdline.h"
 #include "core/log.h"
 #include "core/resources.h"
-#include "platform/video.h"
-#include "vicii/palette.h"
+#include "core/host_video.h"
+#include "core/palette.h"
 
 namespace {
 
