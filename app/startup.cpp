@@ -17,16 +17,17 @@
 #include "core/charset.h"
 #include "core/cmdline.h"
 #include "core/config_file.h"
+#include "core/dos_paths.h"
 #include "core/log.h"
 #include "core/resources.h"
+#include "core/snapshot.h"
 #include "core/sysfile.h"
 #include "core/util.h"
 #include "media/attach.h"
 #include "media/autostart.h"
 #include "media/fsdevice.h"
-#include "media/zfile.h"
 #include "media/tape.h"
-#include "core/dos_paths.h"
+#include "media/zfile.h"
 #include "platform/blaster.h"
 #include "platform/dos_signals.h"
 #include "platform/host.h"
@@ -232,6 +233,8 @@ int startup_run(int argc, char **argv) {
   // The host's joysticks are known once the host driver has started.
   if (host_start() < 0) return -1;
   joy_detect();
+  // Snapshots are read through the compressed-file layer (packed ones unpacked).
+  snap_reader = {.open = zfile_fopen, .close = zfile_fclose};
   // The host's sound card behind the "sb" sound device.
   sound_card = {
       .detect = blaster_detect,
@@ -245,7 +248,7 @@ int startup_run(int argc, char **argv) {
     log_user_error(LOG_MAIN, "Machine initialization failed.");
     return -1;
   }
-  host_machine_ready();
+  host_machine_ready(ui_show_error_box);
   if (const char *name = startup_autostart_name()) autostart_named_image(name);
   attach_named_images();
   run_machine();

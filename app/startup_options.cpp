@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/startup.h"
 #include "core/cmdline.h"
 #include "core/resources.h"
-#include "app/startup.h"
 #include "core/util.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "c64/maincpu.h"
 #include "c64/c64.h"
+#include "c64/maincpu.h"
 #include "c64/mem.h"
 #include "platform/pacer.h"
 #include "vicii/vicii_draw.h"

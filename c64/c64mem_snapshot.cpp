@@ -9,8 +9,8 @@
 #include "c64/c64mem.h"
 #include "c64/c64rom.h"
 #include "core/snapshot.h"
-#include "media/kernal_traps.h"
 #include "core/ui_hooks.h"
+#include "media/kernal_traps.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "c64/cia_c64.h"
-#include "c64/maincpu.h"
 #include "c64/keyboard_matrix.h"
+#include "c64/maincpu.h"
 
 cia_instance cia1;
 cia_c64_video_calls cia_c64_video = {nullptr, nullptr, nullptr, nullptr};

@@ -2,12 +2,12 @@
 // trap, reset, monitor) at the instruction boundary, then one instruction through
 // the instruction-set template, which advances maincpu_clock around every access.
 #include "c64/c64.h"
-#include "chips/cpu6502_core.h"
 #include "c64/maincpu.h"
 #include "c64/mem.h"
+#include "chips/cpu6502_core.h"
 #include "core/log.h"
-#include "media/kernal_traps.h"
 #include "core/ui_hooks.h"
+#include "media/kernal_traps.h"
 
 namespace {
 

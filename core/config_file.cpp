@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/dos_paths.h"
 #include "core/log.h"
 #include "core/resources.h"
 #include "core/util.h"
-#include "core/dos_paths.h"
 
 namespace {
 

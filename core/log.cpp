@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/util.h"
 #include "core/dos_paths.h"
+#include "core/util.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/palette.h"
 #include "core/sysfile.h"
 #include "core/util.h"
-#include "core/palette.h"
 
 namespace {
 

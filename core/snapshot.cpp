@@ -10,7 +10,12 @@
 
 #include "core/log.h"
 #include "core/util.h"
-#include "media/zfile.h"
+
+namespace {
+int close_plain(FILE *stream) { return std::fclose(stream) == 0 ? 0 : -1; }
+}  // namespace
+
+snap_reader_calls snap_reader = {.open = std::fopen, .close = close_plain};
 
 const char snap_magic[SNAP_MAGIC_LEN] = {'T', 'R', 'E', 'L', ' ', 'S', 'n', 'a', 'p', 's',
                                          'h', 'o', 't', ' ', 'F', 'i', 'l', 'e', 0x1a};
@@ -56,7 +61,7 @@ snap_file *snap_file_open(const char *file_name, uint8_t *major, uint8_t *minor,
     log_err(LOG_MAIN, "SNAPSHOT: Cannot read `%s': %s.", file_name, refusal);
     return nullptr;
   }
-  FILE *f = zfile_fopen(file_name, "rb");
+  FILE *f = snap_reader.open(file_name, "rb");
   if (!f) return nullptr;
   uint8_t magic[SNAP_MAGIC_LEN];
   uint8_t name[SNAP_NAME_LEN];
@@ -71,7 +76,7 @@ snap_file *snap_file_open(const char *file_name, uint8_t *major, uint8_t *minor,
     }
   }
   if (first < 0) {
-    zfile_fclose(f);
+    snap_reader.close(f);
     return nullptr;
   }
   snap_file *file = static_cast<snap_file *>(mem_alloc(sizeof(snap_file)));
@@ -83,7 +88,7 @@ snap_file *snap_file_open(const char *file_name, uint8_t *major, uint8_t *minor,
 
 int snap_file_close(snap_file *file) {
   if (!file) return -1;
-  int rc = file->writing ? (std::fclose(file->stream) == 0 ? 0 : -1) : zfile_fclose(file->stream);
+  int rc = file->writing ? (std::fclose(file->stream) == 0 ? 0 : -1) : snap_reader.close(file->stream);
   std::free(file);
   return rc;
 }

@@ -1,7 +1,7 @@
 // The ".tsf" snapshot container: a file header (magic, version, machine name)
 // followed by named, versioned modules, each written and read by one component.
 //
-// snapshot.cpp:        snap_file_create, snap_file_open, snap_file_close, snap_module_begin,
+// snapshot.cpp:        snap_reader, snap_file_create, snap_file_open, snap_file_close, snap_module_begin,
 //                      snap_module_find, snap_file_check_layout, snap_module_end, the snap_module_put_* and
 //                      snap_module_get_* operations, snap_module_version_newer
 //                      snap_fields_put, snap_fields_get (the field walker)
@@ -30,6 +30,15 @@ struct snap_module {
   long offset;       // start of the module
   long size_offset;  // position of its size field
 };
+
+// How a snapshot file is opened for reading and closed again: the plain C
+// streams until the compressed-file layer puts its own in (so that packed
+// snapshots are read unpacked).
+struct snap_reader_calls {
+  FILE *(*open)(const char *file_name, const char *mode);
+  int (*close)(FILE *stream);  // 0, or -1
+};
+extern snap_reader_calls snap_reader;
 
 snap_file *snap_file_create(const char *file_name, uint8_t major, uint8_t minor,
                             const char *machine_name);

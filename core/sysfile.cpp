@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 
 #include "core/cmdline.h"
+#include "core/dos_paths.h"
 #include "core/resources.h"
 #include "core/util.h"
-#include "core/dos_paths.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/util.h"
 #include "core/dos_paths.h"
+#include "core/util.h"
 
 void path_split(const char *path, char **dir, char **name) {
   if (!path) {

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "core/cmdline.h"
-#include "core/log.h"
-#include "core/resources.h"
 #include "core/host_video.h"
+#include "core/log.h"
 #include "core/palette.h"
+#include "core/resources.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The monitor's link to each drive CPU: the shared registers, interrupt record
 // and clock, and memory through the active map (no banks; the quiet read is
 // an ordinary read, so chip registers keep their read side effects).
-#include "drive/drivecpu.h"
 #include "core/cpu_monitor.h"
+#include "drive/drivecpu.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 // and the JAM dialog.
 #include "chips/cpu6502_core.h"
 #include "core/log.h"
+#include "core/ui_hooks.h"
 #include "drive/drivecpu.h"
 #include "drive/drivecpu_internal.h"
-#include "core/ui_hooks.h"
 
 namespace {
 

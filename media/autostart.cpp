@@ -16,6 +16,7 @@
 #include "core/interrupt.h"
 #include "core/log.h"
 #include "core/resources.h"
+#include "core/ui_hooks.h"
 #include "core/util.h"
 #include "media/attach.h"
 #include "media/datasette.h"
@@ -23,7 +24,6 @@
 #include "media/keybuf.h"
 #include "media/serial_bus.h"
 #include "media/tape.h"
-#include "core/ui_hooks.h"
 
 namespace {
 

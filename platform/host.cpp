@@ -44,8 +44,8 @@ int host_start() {
   return 0;
 }
 
-void host_machine_ready() {
-  if (current && current->machine_ready) current->machine_ready();
+void host_machine_ready(log_error_box_fn error_box) {
+  if (current && current->machine_ready) current->machine_ready(error_box);
 }
 
 const host_driver *host_current() { return current; }

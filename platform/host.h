@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/log.h"
+
 struct host_driver {
   const char *name;
   // Brings the host up (display, sound, input); 0, or -1 after logging why.
@@ -28,8 +30,9 @@ struct host_driver {
   void (*wait)();
   // The machine is set up, so the text screen has its font from the
   // character ROM: a host with a window shows the user's errors there from
-  // now on (log_set_error_box). nullptr: the host shows no error box.
-  void (*machine_ready)();
+  // now on in the box given (log_set_error_box). nullptr: the host shows no
+  // error box.
+  void (*machine_ready)(log_error_box_fn error_box);
 };
 
 // Every driver of this build, ended by nullptr.
@@ -42,8 +45,9 @@ extern const host_driver host_allegro_driver;
 const host_driver *host_select();
 // Selects and starts the driver; 0, or -1 (said to the user).
 int host_start();
-// Tells the running driver that the machine is set up (its machine_ready).
-void host_machine_ready();
+// Tells the running driver that the machine is set up (its machine_ready),
+// with the user interface's error box.
+void host_machine_ready(log_error_box_fn error_box);
 // The running driver, or nullptr before host_start.
 const host_driver *host_current();
 // Makes driver the running one without starting it (tests); nullptr for none.

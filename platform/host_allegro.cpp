@@ -17,7 +17,6 @@
 #include "platform/host.h"
 #include "platform/input_allegro.h"
 #include "platform/video.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ int allegro_start() {
 }
 
 // From now on the user's errors are shown in the window as well.
-void allegro_machine_ready() { log_set_error_box(ui_show_error_box); }
+void allegro_machine_ready(log_error_box_fn error_box) { log_set_error_box(error_box); }
 
 void allegro_end_frame(uint64_t frame) {
   input_allegro_frame();

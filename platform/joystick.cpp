@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "c64/keyboard_matrix.h"
 #include "core/cmdline.h"
 #include "core/resources.h"
-#include "c64/keyboard_matrix.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 //                        keyboard_register_settings, keyboard_register_options
 // keyboard_commands.cpp: keyboard_queue_command, keyboard_take_command, keyboard_run_commands,
 //                        keyboard_command_count, keyboard_command_at, keyboard_clear_commands,
-//                        keyboard_set_special_key_callback
+//                        keyboard_set_special_key_callback, keyboard_set_menu_request
 // keyboard_names.cpp:    keyboard_key_name, keyboard_hotkey_char
 // keyboard_typing.cpp:   keyboard_typing_check, keyboard_typing_queue, keyboard_typing_frame,
 //                        keyboard_typing_busy, keyboard_typing_clear
@@ -122,6 +122,9 @@ keyboard_queued keyboard_command_at(int index);
 void keyboard_clear_commands();
 // The freeze hot key's action (nullptr: none).
 void keyboard_set_special_key_callback(void (*callback)());
+// The menu hot key's action: the user interface's request of the menu with
+// the hot key (0 for none); nullptr (until the user interface is set up): none.
+void keyboard_set_menu_request(void (*request)(int hotkey));
 
 // The name of a key code ("Numpad 8"); "" for codes without one.
 const char *keyboard_key_name(int code);

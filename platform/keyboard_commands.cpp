@@ -14,7 +14,6 @@
 #include "media/fliplist.h"
 #include "platform/keyboard_c64.h"
 #include "platform/pacer.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -25,9 +24,12 @@ keyboard_queued queue[KEYBOARD_QUEUE_SIZE];
 std::atomic<uint32_t> queue_head{0};  // written by the producer only
 std::atomic<uint32_t> queue_tail{0};  // written by the consumer only
 void (*special_key_callback)() = nullptr;
+void (*menu_request)(int hotkey) = nullptr;
 
-// The menu opens at the next instruction boundary, through the CPU's trap.
-void run_menu(int32_t hotkey) { ui_request_menu(hotkey); }
+// The user interface opens the menu at the next instruction boundary, through the CPU's trap.
+void run_menu(int32_t hotkey) {
+  if (menu_request) menu_request(hotkey);
+}
 
 // The time until the machine runs again is no emulated time: the speed
 // measurement starts afresh, as after the menu's resets.
@@ -136,3 +138,5 @@ void keyboard_clear_commands() {
 }
 
 void keyboard_set_special_key_callback(void (*callback)()) { special_key_callback = callback; }
+
+void keyboard_set_menu_request(void (*request)(int hotkey)) { menu_request = request; }

@@ -5,11 +5,11 @@
 // keyboard router's ring (keyboard_router.h).
 #include <array>
 
+#include "c64/keyboard_matrix.h"
 #include "core/cmdline.h"
 #include "core/resources.h"
 #include "platform/joystick.h"
 #include "platform/keyboard_c64.h"
-#include "c64/keyboard_matrix.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // with it, and a queue that presses one key per four frames.
 #include <cstring>
 
-#include "platform/keyboard_c64.h"
 #include "c64/keyboard_matrix.h"
+#include "platform/keyboard_c64.h"
 
 namespace {
 

@@ -17,7 +17,8 @@
 #include "platform/joystick.h"
 #include "platform/keyboard_c64.h"
 #include "sound/sound.h"
-#include "ui/ui.h"
+
+pacer_led_calls pacer_leds = {};
 
 namespace {
 
@@ -163,8 +164,8 @@ void pump_keyboard_buffer() {
 void poll_joysticks() { joy_poll(); }
 // The warp LED from WarpMode, and the LEDs to the keyboard when changed.
 void update_keyboard_leds() {
-  ui_set_warp_led(pacer_warp_mode);
-  ui_send_leds();
+  if (pacer_leds.set_warp_led) pacer_leds.set_warp_led(pacer_warp_mode);
+  if (pacer_leds.send_leds) pacer_leds.send_leds();
 }
 
 }  // namespace

@@ -19,6 +19,13 @@ constexpr double PACER_PIT_HZ = 1193181.0;
 // is called once per emulated frame. Registers pacer_clk_overflow with the
 // main CPU's clock guard and sets the hold flag.
 void pacer_setup(double refresh_rate, long cycles_per_second, pacer_frame_hook hook);
+// The user interface's LEDs, which the frame end updates; the user interface
+// fills the record at set-up (an empty entry is skipped).
+struct pacer_led_calls {
+  void (*set_warp_led)(int on);
+  void (*send_leds)();
+};
+extern pacer_led_calls pacer_leds;
 // Called after each frame's output (skipped: non-zero when it was not drawn):
 // runs the per-frame hook, programs the host timer, waits for real time,
 // decides the next frame's skip, measures, and does the per-frame duties.

@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "c64/c64mem.h"
 #include "c64/maincpu.h"
 #include "core/config_file.h"
 #include "media/datasette.h"
-#include "monitor/mon_core.h"
 #include "platform/headless_script.h"
+#include "platform/script_machine.h"
 #include "platform/video.h"
 #include "vicii/vicii_draw.h"
-#include "platform/script_machine.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ int tape_run(const char *args) {
 // monitor for the computer at its program counter, its console the standard
 // input and output. The script goes on when the monitor is closed.
 void monitor_trap(uint16_t pc, void *) {
-  mon_state.caller_space = MON_SPACE_COMPUTER;
-  mon_enter(pc);
+  if (maincpu_monitor.set_caller_space) maincpu_monitor.set_caller_space(C64MEM_MONITOR_SPACE);
+  if (maincpu_monitor.enter) maincpu_monitor.enter(pc);
   headless_script_command_done(0);
 }
 

@@ -10,13 +10,13 @@
 #include <cstring>
 
 #include "c64/c64.h"
+#include "c64/keyboard_matrix.h"
 #include "c64/maincpu.h"
 #include "c64/mem.h"
 #include "core/log.h"
 #include "core/util.h"
 #include "platform/headless_script.h"
 #include "platform/keyboard_c64.h"
-#include "c64/keyboard_matrix.h"
 #include "platform/keyboard_router.h"
 #include "vicii/vicii_chip.h"
 

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/ui_hooks.h"
 #include "monitor/mon_core.h"
 #include "platform/video.h"
 #include "ui/popup.h"
 #include "ui/tui.h"
 #include "ui/ui.h"
-#include "core/ui_hooks.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "core/ui_hooks.h"
 #include "drive/drive.h"
+#include "platform/keyboard_c64.h"
+#include "platform/pacer.h"
 #include "sound/sound.h"
 #include "ui/tui.h"
 #include "ui/ui.h"
@@ -32,6 +34,8 @@ int ui_finish_setup() {
   sound_hooks.error_box = sound_error_box;
   sound_hooks.refresh_menus = ui_menu_refresh;
   ui_hooks = {.report_jam = ui_jam_dialog, .refresh_menus = ui_menu_refresh};
+  pacer_leds = {.set_warp_led = ui_set_warp_led, .send_leds = ui_send_leds};
+  keyboard_set_menu_request(ui_request_menu);
   drive_indicators = {
       .enable_leds = ui_enable_drive_leds,
       .set_led = ui_set_drive_led,

@@ -7,8 +7,8 @@
 
 #include "c64/c64.h"
 #include "core/util.h"
-#include "ui/ui.h"
 #include "ui/popup.h"
+#include "ui/ui.h"
 #include "ui/uiactions.h"
 #include "ui/uifilesel.h"
 

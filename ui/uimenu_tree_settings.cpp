@@ -6,9 +6,9 @@
 
 #include "core/resources.h"
 #include "platform/joystick.h"
-#include "ui/ui.h"
 #include "ui/popup.h"
 #include "ui/tui.h"
+#include "ui/ui.h"
 #include "ui/uiactions.h"
 #include "ui/uimenu_tree.h"
 #include "ui/uimenu_tree_items.h"

@@ -10,10 +10,10 @@
 #include "c64/c64.h"
 #include "c64/cia_c64.h"
 #include "c64/iecbus.h"
+#include "c64/keyboard_matrix.h"
 #include "c64/maincpu.h"
 #include "core/snapshot.h"
 #include "flat_bus.h"
-#include "c64/keyboard_matrix.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/util.h"
 #include "core/dos_paths.h"
+#include "core/util.h"
 #include "support/tempdir.h"
 
 using trel_test::read_file;

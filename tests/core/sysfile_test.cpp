@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/resources.h"
 #include "core/dos_paths.h"
+#include "core/resources.h"
 #include "settings_support.h"
 #include "support/tempdir.h"
 

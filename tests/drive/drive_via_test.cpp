@@ -8,9 +8,9 @@
 #include "drive/bus_links.h"
 
 #include "c64/cia_c64.h"
-#include "core/snapshot.h"
 #include "c64/iecbus.h"
 #include "chips/cia.h"
+#include "core/snapshot.h"
 #include "drive/drive.h"
 #include "drive/drive_via.h"
 #include "drive/rotation.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "c64/keyboard_matrix.h"
 #include "core/resources.h"
 #include "platform/joystick.h"
-#include "c64/keyboard_matrix.h"
 #include "platform/mouse.h"
 #include "platform/script_machine.h"
 

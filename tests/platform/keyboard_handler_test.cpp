@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "c64/c64.h"
+#include "c64/keyboard_matrix.h"
 #include "c64/maincpu.h"
 #include "core/interrupt.h"
 #include "core/resources.h"
 #include "platform/joystick.h"
 #include "platform/keyboard_c64.h"
-#include "c64/keyboard_matrix.h"
 #include "platform/pacer.h"
 #include "support/log_capture.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -274,6 +275,7 @@ TEST_F(KeyboardHandler, CommandsRunInOrderAndEmptyTheQueue) {
   ASSERT_TRUE(log.ok());
   freezes = 0;
   keyboard_set_special_key_callback(count_freeze);
+  keyboard_set_menu_request(ui_request_menu);  // as the user interface's set-up does
   maincpu_int_lines.pending = 0;
   interrupt_trap traps[INTERRUPT_TRAP_QUEUE];
   interrupt_take_traps(&maincpu_int_lines, traps);

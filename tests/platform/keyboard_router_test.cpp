@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keyboard_c64.h"
 #include "c64/keyboard_matrix.h"
+#include "platform/keyboard_c64.h"
 #include "platform/keyboard_router.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <climits>
 #include <vector>
 
+#include "c64/keyboard_matrix.h"
 #include "c64/maincpu.h"
 #include "platform/host.h"
 #include "platform/keyboard_c64.h"
-#include "c64/keyboard_matrix.h"
 #include "platform/pacer.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/palette.h"
 #include "core/resources.h"
 #include "platform/video.h"
-#include "core/palette.h"
 
 namespace {
 

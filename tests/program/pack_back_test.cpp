@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "boot_dir.h"
 #include "app/startup.h"
+#include "boot_dir.h"
 #include "platform/dos_signals.h"
 #include "support/tempdir.h"
 #include "tests/media/zfile_test_support.h"

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "core/ui_hooks.h"
 #include "monitor/mon_core.h"
 #include "platform/video.h"
 #include "support/log_capture.h"
 #include "text_screen.h"
 #include "ui/ui.h"
-#include "core/ui_hooks.h"
 
 namespace {
 

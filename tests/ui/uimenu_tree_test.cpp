@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/resources.h"
 #include "app/startup.h"
+#include "core/resources.h"
 #include "text_screen.h"
 #include "ui/popup.h"
 #include "ui/tui.h"

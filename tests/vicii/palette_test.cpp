@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "core/palette.h"
 #include "core/sysfile.h"
 #include "support/tempdir.h"
-#include "core/palette.h"
 #include "vicii/vicii_draw.h"
 
 using trel_test::read_file;
