@@ -5,6 +5,7 @@
 //
 // c64_setup.cpp:    c64_log, c64_serial_traps, c64_tape_traps, c64_tape_locations,
 //                   c64_setup_machine, c64_wire_vicii, c64_cycles_per_second
+// c64_wire_media.cpp: c64_wire_media
 // c64_settings.cpp: c64_register_all_resources, c64_register_all_options
 // c64_reset.cpp:    c64_reset_devices, c64_cold_start, c64_set_restore_nmi, c64_close_down
 // c64_frame.cpp:    c64_frame_hook, c64_reseed_noise, c64_tape_read_edge,
@@ -30,6 +31,9 @@ extern const tape_kernal_locations c64_tape_locations;  // the Kernal's tape var
 // Once, from start-up after the drive CPUs: every component in its order. 0,
 // or -1 at the first failing step.
 int c64_setup_machine();
+// Fills the media layer's machine links (media/machine_links.h) with the main
+// CPU, the memory map, the ROM images and the machine's calls (first in set-up).
+void c64_wire_media();
 // Fills the VIC-II's wiring with the main CPU and the memory, and connects the
 // chip's catch-up to CIA1, CIA2 and the SID (before the VIC-II is set up).
 void c64_wire_vicii();

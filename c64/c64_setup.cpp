@@ -206,6 +206,7 @@ void c64_wire_vicii() {
 int c64_setup_machine() {
   if (c64_log == LOG_NONE) c64_log = log_source_open("C64");
   maincpu_setup();
+  c64_wire_media();
   wire_machine();
   // The expansion-port devices (REU, IEEE-488 interface, cartridge) fill
   // c64io_devices before the first reset.
