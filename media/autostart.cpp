@@ -290,15 +290,16 @@ void autostart_turn_off() {
 }
 
 int autostart_screen_shows(const char *text) {
-  const uint16_t line = static_cast<uint16_t>(media_machine.cpu_read(locations.screen_line_pointer) |
-                                              media_machine.cpu_read(locations.screen_line_pointer + 1u) << 8);
+  const byte_reader cpu_read = media_machine.cpu_read;
+  const uint16_t line =
+      static_cast<uint16_t>(cpu_read(locations.screen_line_pointer) | cpu_read(locations.screen_line_pointer + 1u) << 8);
   const int length = locations.line_length < 0 ? -locations.line_length
-                                                : media_machine.cpu_read(static_cast<uint32_t>(locations.line_length)) + 1;
-  const uint8_t column = media_machine.cpu_read(locations.cursor_column);
-  if (!keybuf_c64_idle() || column != 0 || media_machine.cpu_read(locations.blink_flag) != 0) return SCREEN_NOT_YET;
+                                                : cpu_read(static_cast<uint32_t>(locations.line_length)) + 1;
+  const uint8_t column = cpu_read(locations.cursor_column);
+  if (!keybuf_c64_idle() || column != 0 || cpu_read(locations.blink_flag) != 0) return SCREEN_NOT_YET;
   const uint32_t above = static_cast<uint16_t>(line - length);
   for (size_t i = 0; text[i]; i++) {
-    const uint8_t code = media_machine.cpu_read(static_cast<uint16_t>(above + i));
+    const uint8_t code = cpu_read(static_cast<uint16_t>(above + i));
     if (code != static_cast<uint8_t>(text[i]) % SCREEN_CODE_MODULO)
       return code == SCREEN_BLANK ? SCREEN_NOT_YET : SCREEN_OTHER;
   }
