@@ -129,7 +129,7 @@ int disk_image_error_info_io(uint8_t **error_bytes, int fd, int drive_type, int 
 // the sector is not there. The drives install these; while a slot is empty
 // every such access fails.
 struct disk_image_gcr_calls {
-  int (*sector_from_gcr)(int track, int sector, uint8_t *buffer, int drive);        // drive_sector_from_gcr
-  int (*sector_to_gcr)(int track, int sector, const uint8_t *buffer, int drive);    // drive_sector_to_gcr
+  int (*sector_from_gcr)(int track, int sector, uint8_t *buffer, int drive);      // drive_sector_from_gcr
+  int (*sector_to_gcr)(int track, int sector, const uint8_t *buffer, int drive);  // drive_sector_to_gcr
 };
 extern disk_image_gcr_calls disk_image_gcr;

@@ -95,14 +95,15 @@ void ieee_data_put_drive9(uint8_t value);
 // drives fill it in when they are linked to the machine. While a slot is
 // empty no drive is enabled and no bus VIA hears of ATN.
 struct ieee_drive_calls {
-  int (*enabled)(int drive);                   // drive_is_enabled
-  void (*via_atn)(int drive, int level);       // the bus VIA's ATN input: via1d0/via1d1_set_ieee_atn
+  int (*enabled)(int drive);              // drive_is_enabled
+  void (*via_atn)(int drive, int level);  // the bus VIA's ATN input: via1d0/via1d1_set_ieee_atn
 };
 extern ieee_drive_calls ieee_drives;
 
 // 1 while the hardware-level drive 0 or 1 is enabled (its own processor
 // serves the unit), else 0.
 int ieee_drive_enabled(int drive);
+
 // Tells hardware-level drive 0 (unit 8) or 1 (unit 9) that ATN changed (level
 // 1: asserted); called only while that drive is enabled. Only a 2031's bus
 // VIA acts on it.
