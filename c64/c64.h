@@ -5,6 +5,7 @@
 //
 // c64_setup.cpp:    c64_log, c64_serial_traps, c64_tape_traps, c64_tape_locations,
 //                   c64_setup_machine, c64_monitor_link, c64_wire_vicii, c64_cycles_per_second
+// c64_wire_media.cpp: c64_wire_media
 // c64_reset.cpp:    c64_reset_devices, c64_cold_start, c64_set_restore_nmi, c64_close_down
 // c64_frame.cpp:    c64_frame_hook, c64_reseed_noise, c64_tape_read_edge,
 //                   c64_sync_video_alarms
@@ -41,6 +42,9 @@ struct c64_host_steps {
   int (*end_frame)(int skipped) = nullptr;
 };
 int c64_setup_machine(const c64_host_steps &steps = {});
+// Fills the media layer's machine links (media/machine_links.h) with the main
+// CPU, the memory map, the ROM images and the machine's calls (first in set-up).
+void c64_wire_media();
 // The main CPU's record for the monitor.
 monitor_cpu_link *c64_monitor_link();
 // Fills the VIC-II's wiring with the main CPU, the memory and the frame

@@ -192,6 +192,7 @@ void c64_wire_vicii(int (*end_frame)(int skipped)) {
 int c64_setup_machine(const c64_host_steps &steps) {
   if (c64_log == LOG_NONE) c64_log = log_source_open("C64");
   maincpu_setup();
+  c64_wire_media();
   wire_machine();
   // The expansion-port devices (REU, IEEE-488 interface, cartridge) fill
   // c64io_devices before the first reset.

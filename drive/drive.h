@@ -160,6 +160,8 @@ struct drive_machine_links {
   uint8_t (*cable_read)(int strobe) = nullptr;
 };
 extern drive_machine_links drive_links;
+// Keeps the links, and gives the media layer what it reaches of the drives:
+// the G64 hooks (drive_g64_install_hooks) and the IEEE-488 bus's ieee_drives.
 void drive_link_machine(const drive_machine_links &links);
 
 // Start-up: loads the DOS ROMs, installs them and activates the drives the

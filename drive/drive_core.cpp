@@ -13,6 +13,7 @@
 #include "drive/floppy_ctrl.h"
 #include "drive/g64.h"
 #include "drive/rotation.h"
+#include "media/ieee488.h"
 #include "media/serial_bus.h"
 #include "media/vdrive.h"
 
@@ -134,6 +135,14 @@ int insertion_failed(drive_unit &unit) {
   return -1;
 }
 
+// ATN on the IEEE-488 bus, to drive 0's or 1's bus VIA.
+void bus_via_ieee_atn(int drive, int level) {
+  if (drive == 0)
+    via1d0_set_ieee_atn(level);
+  else
+    via1d1_set_ieee_atn(level);
+}
+
 void run_cpu(int drive, uint32_t clock) {
   if (drive_cpus[drive].execute) drive_cpus[drive].execute(clock);
 }
@@ -148,6 +157,7 @@ log_handle drive_core_log() {
 void drive_link_machine(const drive_machine_links &links) {
   drive_links = links;
   drive_g64_install_hooks();
+  ieee_drives = {.enabled = drive_is_enabled, .via_atn = bus_via_ieee_atn};
 }
 
 int drive_core_is_ready() { return core_ready ? 1 : 0; }

@@ -264,6 +264,7 @@ int drive_save_g64_track(int track, int drive) {
 void drive_g64_install_hooks() {
   drive_disk_hooks.read_g64_tracks = drive_read_g64_tracks;
   drive_disk_hooks.save_g64_track = drive_save_g64_track;
+  disk_image_gcr = {.sector_from_gcr = drive_sector_from_gcr, .sector_to_gcr = drive_sector_to_gcr};
 }
 
 int drive_sector_from_gcr(int track, int sector, uint8_t *buffer, int drive) {

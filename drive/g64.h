@@ -32,5 +32,6 @@ int drive_read_g64_tracks(int drive);
 // and its offset changed. Another track is never overwritten. Speed
 // information stays as the file has it.
 int drive_save_g64_track(int track, int drive);
-// Gives the rotation code (drive_disk_hooks) the reader and the writer above.
+// Gives the rotation code (drive_disk_hooks) the reader and the writer above,
+// and the disk-image layer (disk_image_gcr) the sector access of drive/drive.h.
 void drive_g64_install_hooks();

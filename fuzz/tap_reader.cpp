@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "c64/c64.h"
 #include "c64/c64mem.h"
 #include "c64/cia_c64.h"
 #include "c64/maincpu.h"
@@ -22,6 +23,7 @@ constexpr uint32_t CLOCK_LIMIT = 0x80000000u;
 void set_up_once() {
   static const bool done = [] {
     maincpu_setup();
+    c64_wire_media();
     c64mem_build_tables();
     ciatimer_build_table();
     cia1_setup();

@@ -8,10 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "c64/c64.h"
-#include "c64/c64mem.h"
-#include "c64/c64rom.h"
-#include "c64/maincpu.h"
 #include "core/charset.h"
 #include "core/interrupt.h"
 #include "core/log.h"
@@ -22,6 +18,7 @@
 #include "media/datasette.h"
 #include "media/fsdevice.h"
 #include "media/keybuf.h"
+#include "media/machine_links.h"
 #include "media/serial_bus.h"
 #include "media/tape.h"
 
@@ -79,9 +76,9 @@ void true_drive_set(int on) {
 
 void machine_reset(const char *program_name) {
   log_info(autostart.log, "Resetting the machine...");
-  c64mem_fill_power_on_ram();
+  media_machine.fill_power_on_ram();
   autostart.reset_by_autostart = 1;
-  maincpu_int_lines.pending |= PENDING_RESET;
+  media_machine.int_lines->pending |= PENDING_RESET;
   drop_name();
   if (program_name) autostart.program_name = mem_strdup(program_name);
 }
@@ -154,7 +151,7 @@ void step_disk_wait(int screen) {
 
 void step_snapshot() {
   log_info(autostart.log, "Restoring snapshot.");
-  interrupt_request_trap(&maincpu_int_lines, autostart_snapshot_trap, nullptr);
+  interrupt_request_trap(media_machine.int_lines, autostart_snapshot_trap, nullptr);
   autostart.state = state_number::done;
 }
 
@@ -209,7 +206,7 @@ int autostart_from_tape(const char *file_name, const char *program_name) {
 
 int autostart_from_snapshot(const char *file_name) {
   if (file_name == nullptr || !autostart.available) return -1;
-  if (c64_snapshot_check(file_name) < 0) {
+  if (media_machine.snapshot_check(file_name) < 0) {
     turn_off_quietly();
     return -1;
   }
@@ -293,15 +290,16 @@ void autostart_turn_off() {
 }
 
 int autostart_screen_shows(const char *text) {
-  const uint16_t line = static_cast<uint16_t>(c64mem_cpu_read(locations.screen_line_pointer) |
-                                              c64mem_cpu_read(locations.screen_line_pointer + 1u) << 8);
+  const byte_reader cpu_read = media_machine.cpu_read;
+  const uint16_t line =
+      static_cast<uint16_t>(cpu_read(locations.screen_line_pointer) | cpu_read(locations.screen_line_pointer + 1u) << 8);
   const int length = locations.line_length < 0 ? -locations.line_length
-                                                : c64mem_cpu_read(static_cast<uint32_t>(locations.line_length)) + 1;
-  const uint8_t column = c64mem_cpu_read(locations.cursor_column);
-  if (!keybuf_c64_idle() || column != 0 || c64mem_cpu_read(locations.blink_flag) != 0) return SCREEN_NOT_YET;
+                                                : cpu_read(static_cast<uint32_t>(locations.line_length)) + 1;
+  const uint8_t column = cpu_read(locations.cursor_column);
+  if (!keybuf_c64_idle() || column != 0 || cpu_read(locations.blink_flag) != 0) return SCREEN_NOT_YET;
   const uint32_t above = static_cast<uint16_t>(line - length);
   for (size_t i = 0; text[i]; i++) {
-    const uint8_t code = c64mem_cpu_read(static_cast<uint16_t>(above + i));
+    const uint8_t code = cpu_read(static_cast<uint16_t>(above + i));
     if (code != static_cast<uint8_t>(text[i]) % SCREEN_CODE_MODULO)
       return code == SCREEN_BLANK ? SCREEN_NOT_YET : SCREEN_OTHER;
   }
@@ -309,7 +307,7 @@ int autostart_screen_shows(const char *text) {
 }
 
 void autostart_step() {
-  if (!autostart.available || maincpu_clock < locations.min_clock) return;
+  if (!autostart.available || *media_machine.clock < locations.min_clock) return;
   switch (autostart.state) {
     case state_number::tape_wait: step_tape_wait(autostart_screen_shows("READY.")); break;
     case state_number::tape_loading: step_tape_loading(autostart_screen_shows("READY.")); break;
@@ -339,7 +337,7 @@ void autostart_after_reset() {
 }
 
 void autostart_snapshot_trap(uint16_t, void *) {
-  if (!autostart.program_name || c64_snapshot_load(autostart.program_name) < 0)
+  if (!autostart.program_name || media_machine.snapshot_load(autostart.program_name) < 0)
     log_user_error(autostart.log, "Cannot load snapshot file.");
   ui_refresh_menus();
 }

@@ -4,10 +4,8 @@
 // the motor next starts.
 #include "media/datasette.h"
 
-#include "c64/c64.h"
-#include "c64/c64mem.h"
-#include "c64/maincpu.h"
 #include "core/alarm.h"
+#include "media/machine_links.h"
 
 int datasette_motor_on = 0;
 
@@ -17,11 +15,11 @@ alarm_entry datasette_alarm;
 bool set_up = false;
 tap_image_file *tape = nullptr;
 
-void alarm_in(uint32_t cycles) { alarm_set(&datasette_alarm, maincpu_clock + cycles); }
+void alarm_in(uint32_t cycles) { alarm_set(&datasette_alarm, *media_machine.clock + cycles); }
 
 // Plays one pulse and schedules the next; the deck stops at the end of the data.
 void play_pulse(tap_image_file *t, uint32_t cycles_late) {
-  c64_tape_read_edge();
+  media_machine.tape_read_edge();
   const int byte = std::fgetc(t->stream);
   if (byte == EOF) {
     t->mode = DATASETTE_STOP;
@@ -82,14 +80,14 @@ void end_wind(const tap_image_file *t) {
 
 void datasette_setup() {
   if (set_up) return;
-  alarm_entry_setup(&datasette_alarm, &maincpu_alarms, "Datasette", datasette_pulse_alarm);
+  alarm_entry_setup(&datasette_alarm, media_machine.alarms, "Datasette", datasette_pulse_alarm);
   set_up = true;
 }
 
 // A tape taken out or put in finds the deck stopped: no alarm, PLAY released.
 void datasette_insert_tap(tap_image_file *image) {
   if (set_up) alarm_cancel(&datasette_alarm);
-  if (tape || image) c64mem_set_tape_switch(0);
+  if (tape || image) media_machine.set_tape_switch(0);
   tape = image;
 }
 
@@ -101,18 +99,18 @@ void datasette_press_button(int button) {
     case DATASETTE_STOP:
       end_wind(tape);
       tape->mode = DATASETTE_STOP;
-      c64mem_set_tape_switch(0);
+      media_machine.set_tape_switch(0);
       break;
     case DATASETTE_PLAY:
       end_wind(tape);
       tape->mode = DATASETTE_PLAY;
-      c64mem_set_tape_switch(1);
+      media_machine.set_tape_switch(1);
       break;
     case DATASETTE_FORWARD:
     case DATASETTE_REWIND:
       tape->mode = button;
       alarm_in(DATASETTE_START_DELAY);
-      c64mem_set_tape_switch(0);
+      media_machine.set_tape_switch(0);
       break;
     default:
       break;

@@ -10,7 +10,7 @@
 // diskimage_geometry.cpp: disk_image_drive_type, disk_image_sectors_per_track,
 //                         disk_image_blocks, disk_image_ts_to_block
 // diskimage_sector.cpp:   disk_image_read_at, disk_image_write_at, disk_image_read_sector,
-//                         disk_image_write_sector, disk_image_error_info_io
+//                         disk_image_write_sector, disk_image_error_info_io, disk_image_gcr
 #pragma once
 #include <sys/types.h>
 
@@ -123,3 +123,13 @@ int disk_image_write_sector(int fd, int drive_type, const uint8_t *buffer, int t
 // when it is nullptr. 0, or -2 when the bytes cannot be read or written.
 int disk_image_error_info_io(uint8_t **error_bytes, int fd, int drive_type, int tracks,
                              int plain_image, int flags);
+
+// The hardware-level drives' GCR data, through which a G64 image on unit 8
+// or 9 (drive 0 or 1) is read and written a sector at a time: 0, or -1 when
+// the sector is not there. The drives install these; while a slot is empty
+// every such access fails.
+struct disk_image_gcr_calls {
+  int (*sector_from_gcr)(int track, int sector, uint8_t *buffer, int drive);      // drive_sector_from_gcr
+  int (*sector_to_gcr)(int track, int sector, const uint8_t *buffer, int drive);  // drive_sector_to_gcr
+};
+extern disk_image_gcr_calls disk_image_gcr;

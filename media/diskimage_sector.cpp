@@ -9,8 +9,9 @@
 #include <cstring>
 
 #include "core/util.h"
-#include "drive/drive.h"
 #include "media/diskimage.h"
+
+disk_image_gcr_calls disk_image_gcr = {};
 
 namespace {
 
@@ -44,6 +45,16 @@ int sector_place(int fd, int drive_type, int track, int sector, int plain_image,
   return 0;
 }
 
+int sector_from_gcr(int track, int sector, uint8_t *buffer, int unit) {
+  if (!disk_image_gcr.sector_from_gcr) return -1;
+  return disk_image_gcr.sector_from_gcr(track, sector, buffer, unit - FIRST_GCR_UNIT);
+}
+
+int sector_to_gcr(int track, int sector, const uint8_t *buffer, int unit) {
+  if (!disk_image_gcr.sector_to_gcr) return -1;
+  return disk_image_gcr.sector_to_gcr(track, sector, buffer, unit - FIRST_GCR_UNIT);
+}
+
 }  // namespace
 
 ssize_t disk_image_read_at(int fd, void *buf, size_t count, off_t offset) {
@@ -68,7 +79,7 @@ int disk_image_read_sector(int fd, int drive_type, uint8_t *buffer, int track, i
   off_t offset = 0;
   const int rc = sector_place(fd, drive_type, track, sector, plain_image, is_gcr, unit, &route, &offset);
   if (rc < 0) return rc;
-  if (route == sector_route::gcr ? drive_sector_from_gcr(track, sector, buffer, unit - FIRST_GCR_UNIT) < 0
+  if (route == sector_route::gcr ? sector_from_gcr(track, sector, buffer, unit) < 0
                                  : disk_image_read_at(fd, buffer, DISK_SECTOR_SIZE, offset) < DISK_SECTOR_SIZE) {
     log_err(vdrive_log(), "Error reading from disk image.");
     return -2;
@@ -83,7 +94,7 @@ int disk_image_write_sector(int fd, int drive_type, const uint8_t *buffer, int t
   const int rc = sector_place(fd, drive_type, track, sector, plain_image, is_gcr, unit, &route, &offset);
   if (rc < 0) return rc;
   if (route == sector_route::gcr) {
-    if (drive_sector_to_gcr(track, sector, buffer, unit - FIRST_GCR_UNIT) < 0) {
+    if (sector_to_gcr(track, sector, buffer, unit) < 0) {
       log_err(vdrive_log(), "Error writing disk image.");
       return -2;
     }

@@ -2,12 +2,11 @@
 // lets the serial bus's units listen and talk on them.
 #include "media/ieee488.h"
 
-#include "drive/drive.h"
-#include "drive/drive_via.h"
 #include "media/serial_bus.h"
 
 ieee_lines ieee_bus = {};
 ieee_device_state ieee_device = {};
+ieee_drive_calls ieee_drives = {};
 
 namespace {
 
@@ -52,7 +51,7 @@ void put_data(std::size_t source, uint8_t value) {
 
 void tell_drives_of_atn(int level) {
   for (int drive = 0; drive < HARDWARE_DRIVES; drive++)
-    if (drive_is_enabled(drive)) ieee_drive_via_atn(drive, level);
+    if (ieee_drive_enabled(drive)) ieee_drive_via_atn(drive, level);
 }
 
 void enter(ieee_state state) { ieee_device.state = state; }
@@ -199,9 +198,8 @@ void ieee_data_put_tpi(uint8_t value) { put_data(IEEE_DATA_TPI, value); }
 void ieee_data_put_drive8(uint8_t value) { put_data(IEEE_DATA_DRIVE8, value); }
 void ieee_data_put_drive9(uint8_t value) { put_data(IEEE_DATA_DRIVE9, value); }
 
+int ieee_drive_enabled(int drive) { return ieee_drives.enabled && ieee_drives.enabled(drive) ? 1 : 0; }
+
 void ieee_drive_via_atn(int drive, int level) {
-  if (drive == 0)
-    via1d0_set_ieee_atn(level);
-  else if (drive == 1)
-    via1d1_set_ieee_atn(level);
+  if ((drive == 0 || drive == 1) && ieee_drives.via_atn) ieee_drives.via_atn(drive, level);
 }

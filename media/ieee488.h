@@ -9,7 +9,7 @@
 // ieee488.cpp: ieee_bus, ieee_device, ieee_state_table, set_atn, clr_atn, set_dav,
 //              clr_dav, set_eoi, clr_eoi, set_ndac, clr_ndac, set_nrfd, clr_nrfd,
 //              ieee_data_put_device, ieee_data_put_tpi, ieee_data_put_drive8,
-//              ieee_data_put_drive9, ieee_drive_via_atn
+//              ieee_data_put_drive9, ieee_drives, ieee_drive_enabled, ieee_drive_via_atn
 #pragma once
 #include <array>
 #include <cstddef>
@@ -90,6 +90,19 @@ void ieee_data_put_device(uint8_t value);
 void ieee_data_put_tpi(uint8_t value);
 void ieee_data_put_drive8(uint8_t value);
 void ieee_data_put_drive9(uint8_t value);
+
+// What the bus needs of hardware-level drive 0 (unit 8) and 1 (unit 9); the
+// drives fill it in when they are linked to the machine. While a slot is
+// empty no drive is enabled and no bus VIA hears of ATN.
+struct ieee_drive_calls {
+  int (*enabled)(int drive);              // drive_is_enabled
+  void (*via_atn)(int drive, int level);  // the bus VIA's ATN input: via1d0/via1d1_set_ieee_atn
+};
+extern ieee_drive_calls ieee_drives;
+
+// 1 while the hardware-level drive 0 or 1 is enabled (its own processor
+// serves the unit), else 0.
+int ieee_drive_enabled(int drive);
 
 // Tells hardware-level drive 0 (unit 8) or 1 (unit 9) that ATN changed (level
 // 1: asserted); called only while that drive is enabled. Only a 2031's bus

@@ -6,9 +6,8 @@
 // match leaves the ROM alone for good, even where the ROM happens to hold a 0.
 #include "media/kernal_traps.h"
 
-#include "c64/c64rom.h"
-#include "c64/maincpu.h"
 #include "core/log.h"
+#include "media/machine_links.h"
 
 int kernal_traps_no_traps = 0;
 
@@ -54,21 +53,21 @@ void kernal_traps_setup() {
 
 int kernal_trap_patch_rom(const kernal_trap *row) {
   for (int i = 0; i < 3; i++) {
-    if (c64mem_rom_peek(static_cast<uint16_t>(row->address + i)) != row->check[i]) {
+    if (media_machine.rom_peek(static_cast<uint16_t>(row->address + i)) != row->check[i]) {
       log_err(traps_log_handle(), "Incorrect checkbyte for trap `%s'.  Not installed.", row->name);
       return -1;
     }
   }
-  c64mem_rom_poke(row->address, OPCODE_BRK);
+  media_machine.rom_poke(row->address, OPCODE_BRK);
   return 0;
 }
 
 int kernal_trap_unpatch_rom(const kernal_trap *row) {
-  if (c64mem_rom_peek(row->address) != OPCODE_BRK) {
+  if (media_machine.rom_peek(row->address) != OPCODE_BRK) {
     log_err(traps_log_handle(), "No trap `%s' installed?", row->name);
     return -1;
   }
-  c64mem_rom_poke(row->address, row->check[0]);
+  media_machine.rom_poke(row->address, row->check[0]);
   return 0;
 }
 
@@ -93,14 +92,15 @@ int kernal_trap_remove(const kernal_trap *row) {
 }
 
 int kernal_trap_dispatch() {
-  const uint32_t pc = maincpu_registers.pc & 0xFFFF;
+  cpu_registers &registers = *media_machine.registers;
+  const uint32_t pc = registers.pc & 0xFFFF;
   for (const trap_node *node = trap_list; node; node = node->next) {
     if (!node->patched || node->row->address != pc) continue;
     // The routine may remove traps (switching to a hardware-level drive
     // does), this one's node included: only the row outlives it.
     const kernal_trap *row = node->row;
     row->routine();
-    maincpu_registers.pc = row->resume_address;
+    registers.pc = row->resume_address;
     return 0;
   }
   return -1;

@@ -6,8 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "c64/c64mem.h"
-#include "c64/maincpu.h"
+#include "media/machine_links.h"
 
 namespace {
 
@@ -36,17 +35,17 @@ int keybuf_queue_text(const char *text) {
 }
 
 void keybuf_pump() {
-  if (!enabled() || queued == 0 || maincpu_clock < locations.min_clock || !keybuf_c64_idle()) return;
+  if (!enabled() || queued == 0 || *media_machine.clock < locations.min_clock || !keybuf_c64_idle()) return;
   const int n = std::min(queued, locations.buffer_size);
   for (int i = 0; i < n; i++) {
-    c64mem_cpu_write(static_cast<uint16_t>(locations.buffer_address + i), ring[head]);
+    media_machine.cpu_write(static_cast<uint16_t>(locations.buffer_address + i), ring[head]);
     head = (head + 1) % RING_SIZE;
   }
-  c64mem_cpu_write(locations.count_address, static_cast<uint8_t>(n));
+  media_machine.cpu_write(locations.count_address, static_cast<uint8_t>(n));
   queued -= n;
 }
 
-bool keybuf_c64_idle() { return c64mem_cpu_read(locations.count_address) == 0; }
+bool keybuf_c64_idle() { return media_machine.cpu_read(locations.count_address) == 0; }
 
 void keybuf_clear() {
   head = 0;

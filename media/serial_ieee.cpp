@@ -1,7 +1,7 @@
 // The unit table as the IEEE-488 bus reaches it: the same units, secondary
 // addresses and name buffer as the serial traps, with two bytes of look-ahead
 // per channel, and the status returned instead of ORed into the Kernal's.
-#include "drive/drive.h"
+#include "media/ieee488.h"
 #include "media/serial_bus_internal.h"
 
 namespace {
@@ -11,7 +11,7 @@ constexpr int HARDWARE_DRIVE_UNIT0 = 8;  // hardware-level drive 0 is unit 8, dr
 // A unit served by an enabled hardware-level drive's own processor.
 bool served_by_drive(int unit) {
   const int drive = unit - HARDWARE_DRIVE_UNIT0;
-  return (drive == 0 || drive == 1) && drive_is_enabled(drive);
+  return (drive == 0 || drive == 1) && ieee_drive_enabled(drive);
 }
 
 int with_device(int status) { return status + (bus.device << 8); }

@@ -1,18 +1,17 @@
 // The Kernal serial trap routines: LISTEN/SECOND, CIOUT, ACPTR and the ready
 // test, on the exported registers and the Kernal's zero-page variables.
-#include "c64/c64mem.h"
-#include "c64/maincpu.h"
 #include "core/cpu_registers.h"
+#include "media/machine_links.h"
 #include "media/serial_bus_internal.h"
 
 namespace {
 
 void or_status(int status) {
   if (status == 0) return;
-  c64mem_cpu_write(KERNAL_STATUS, static_cast<uint8_t>(c64mem_cpu_read(KERNAL_STATUS) | status));
+  media_machine.cpu_write(KERNAL_STATUS, static_cast<uint8_t>(media_machine.cpu_read(KERNAL_STATUS) | status));
 }
 
-void clear_flags(uint8_t flags) { maincpu_registers.p &= static_cast<uint8_t>(~flags); }
+void clear_flags(uint8_t flags) { media_machine.registers->p &= static_cast<uint8_t>(~flags); }
 
 }  // namespace
 
@@ -76,14 +75,14 @@ int bus_attention_decode(uint8_t b, int (*command)()) {
 }
 
 void trap_serial_listen() {
-  or_status(bus_attention_decode(c64mem_cpu_read(KERNAL_BYTE_OUT), bus_serial_command));
+  or_status(bus_attention_decode(media_machine.cpu_read(KERNAL_BYTE_OUT), bus_serial_command));
   if (!bus_current_unit().in_use) or_status(BUS_STATUS_NOT_PRESENT);
   clear_flags(CPU_FLAG_C | CPU_FLAG_I);
   if (bus.attention_hook) bus.attention_hook();
 }
 
 void trap_serial_send_byte() {
-  const uint8_t b = c64mem_cpu_read(KERNAL_BYTE_OUT);
+  const uint8_t b = media_machine.cpu_read(KERNAL_BYTE_OUT);
   bus_unit &u = bus_current_unit();
   const unsigned ch = bus_current_channel();
   if (!u.in_use)
@@ -109,9 +108,9 @@ void trap_serial_receive_byte() {
     if (status == 0) u.next_valid[ch] = 1;
   }
   or_status(status);
-  c64mem_cpu_write(KERNAL_BYTE_IN, byte);
+  media_machine.cpu_write(KERNAL_BYTE_IN, byte);
   if ((status & BUS_STATUS_EOI) && bus.eoi_hook) bus.eoi_hook();
-  cpu_registers &r = maincpu_registers;
+  cpu_registers &r = *media_machine.registers;
   r.a = byte;
   r.n = byte & 0x80;
   r.z = byte != 0 ? 1 : 0;
@@ -119,7 +118,7 @@ void trap_serial_receive_byte() {
 }
 
 void trap_serial_ready() {
-  cpu_registers &r = maincpu_registers;
+  cpu_registers &r = *media_machine.registers;
   r.a = 1;
   r.n = 0;
   r.z = 1;

@@ -1,9 +1,9 @@
 // The tape slot: attaching and detaching T64 and TAP images, and keeping the
 // tape traps in the Kernal exactly while no TAP image is attached.
-#include "c64/c64mem.h"
 #include "core/util.h"
 #include "media/datasette.h"
 #include "media/kernal_traps.h"
+#include "media/machine_links.h"
 #include "media/t64.h"
 #include "media/tape.h"
 
@@ -32,7 +32,7 @@ int detach_attached() {
     log_info(tape_log, "Detaching T64 image `%s'.", attached_t64->name);
     const int result = tape_image_close(attached_t64);
     attached_t64 = nullptr;
-    c64mem_set_tape_switch(0);
+    media_machine.set_tape_switch(0);
     return result;
   }
   if (attached_tap) {
@@ -76,7 +76,7 @@ int tape_attach(const char *file_name) {
     detach_attached();
     attached_t64 = t64;
     log_info(tape_log, "T64 image '%s' attached.", file_name);
-    c64mem_set_tape_switch(1);
+    media_machine.set_tape_switch(1);
     return 0;
   }
   tap_image_file *tap = tap_image_open(file_name);

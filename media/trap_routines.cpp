@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "c64/c64mem.h"
-#include "c64/maincpu.h"
-#include "c64/mem.h"
 #include "media/kernal_traps.h"
+#include "media/machine_links.h"
 #include "media/t64.h"
 #include "media/tape.h"
 
@@ -27,15 +25,15 @@ constexpr uint8_t STOP_KEY = 3;
 constexpr uint32_t MEMORY_SIZE = 0x10000;
 
 uint16_t read16(uint16_t addr) {
-  return static_cast<uint16_t>(c64mem_cpu_read(addr) | (c64mem_cpu_read((addr + 1) & 0xFFFF) << 8));
+  return static_cast<uint16_t>(media_machine.cpu_read(addr) | (media_machine.cpu_read((addr + 1) & 0xFFFF) << 8));
 }
 
-void put_ram(uint32_t addr, uint8_t value) { main_ram[addr & 0xFFFF] = value; }
+void put_ram(uint32_t addr, uint8_t value) { media_machine.ram[addr & 0xFFFF] = value; }
 
 void restore_irq_save(const tape_kernal_locations &k) {
   if (k.irq_save == 0) return;
-  c64mem_cpu_write(k.irq_save, static_cast<uint8_t>(k.irq_value & 0xFF));
-  c64mem_cpu_write((k.irq_save + 1) & 0xFFFF, static_cast<uint8_t>((k.irq_value >> 8) & 0xFF));
+  media_machine.cpu_write(k.irq_save, static_cast<uint8_t>(k.irq_value & 0xFF));
+  media_machine.cpu_write((k.irq_save + 1) & 0xFFFF, static_cast<uint8_t>((k.irq_value >> 8) & 0xFF));
 }
 
 // The next entry of type 1, cycling through the directory; nullptr when there is none.
@@ -65,9 +63,9 @@ uint8_t receive_block(tape_image_file *t64, uint16_t start, uint32_t length, boo
   const uint32_t came = got > 0 ? static_cast<uint32_t>(got) : 0;
   uint8_t status = 0;
   if (verify) {
-    if (std::memcmp(main_ram + start, block, came) != 0) status |= STATUS_READ_ERROR;
+    if (std::memcmp(media_machine.ram + start, block, came) != 0) status |= STATUS_READ_ERROR;
   } else {
-    std::memcpy(main_ram + start, block, came);
+    std::memcpy(media_machine.ram + start, block, came);
   }
   if (came == length) return static_cast<uint8_t>(status | STATUS_END_OF_FILE);
   if (wanted < length && came == wanted)
@@ -94,30 +92,32 @@ void trap_tape_find_header() {
   } else {
     put_ram(buffer, HEADER_END_OF_TAPE);
   }
-  c64mem_cpu_write(k.status, 0);
-  c64mem_cpu_write(k.verify_flag, 0);
+  media_machine.cpu_write(k.status, 0);
+  media_machine.cpu_write(k.verify_flag, 0);
   restore_irq_save(k);
 
-  maincpu_registers.p &= static_cast<uint8_t>(~CPU_FLAG_C);
-  const uint8_t keys = c64mem_cpu_read(k.keyboard_count);
+  cpu_registers &r = *media_machine.registers;
+  r.p &= static_cast<uint8_t>(~CPU_FLAG_C);
+  const uint8_t keys = media_machine.cpu_read(k.keyboard_count);
   for (int i = 0; i < keys; i++)
-    if (c64mem_cpu_read((k.keyboard_buffer + i) & 0xFFFF) == STOP_KEY) maincpu_registers.p |= CPU_FLAG_C;
-  maincpu_registers.z = 0;
+    if (media_machine.cpu_read((k.keyboard_buffer + i) & 0xFFFF) == STOP_KEY) r.p |= CPU_FLAG_C;
+  r.z = 0;
 }
 
 void trap_tape_receive() {
   const tape_kernal_locations &k = tape_locations_in_use();
   const uint16_t start = read16(k.start_address);
   const uint16_t end = read16(k.end_address);
+  cpu_registers &r = *media_machine.registers;
   uint8_t status;
-  if (maincpu_registers.x == KERNAL_READ_BLOCK) {
+  if (r.x == KERNAL_READ_BLOCK) {
     const uint32_t length = static_cast<uint16_t>(end - start);
-    status = receive_block(tape_attached_t64(), start, length, c64mem_cpu_read(k.verify_flag) != 0);
+    status = receive_block(tape_attached_t64(), start, length, media_machine.cpu_read(k.verify_flag) != 0);
   } else {
-    log_err(tape_log_handle(), "Kernal command %x not supported.", maincpu_registers.x);
+    log_err(tape_log_handle(), "Kernal command %x not supported.", r.x);
     status = STATUS_END_OF_FILE;
   }
   restore_irq_save(k);
-  c64mem_cpu_write(k.status, static_cast<uint8_t>(c64mem_cpu_read(k.status) | status));
-  maincpu_registers.p &= static_cast<uint8_t>(~(CPU_FLAG_C | CPU_FLAG_I));
+  media_machine.cpu_write(k.status, static_cast<uint8_t>(media_machine.cpu_read(k.status) | status));
+  r.p &= static_cast<uint8_t>(~(CPU_FLAG_C | CPU_FLAG_I));
 }

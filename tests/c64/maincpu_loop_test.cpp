@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "c64/c64.h"
 #include "c64/c64rom.h"
 #include "c64/maincpu.h"
 #include "c64/mem.h"
@@ -17,6 +18,7 @@ class MainCpuLoop : public testing::Test {
  protected:
   void SetUp() override {
     flat_bus_install();
+    c64_wire_media();  // the Kernal traps reach the ROM and the registers through it
     for (uint32_t a = 0; a < 0x10000; a++) main_ram[a] = 0xEA;  // NOP everywhere
     main_ram[0xFFFC] = 0x00;
     main_ram[0xFFFD] = 0xE0;  // RESET -> $E000

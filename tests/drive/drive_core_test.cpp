@@ -107,6 +107,7 @@ class DriveCoreTest : public ::testing::Test {
         .pick_c64_writer = [] { return ++seen.writer_picks; },
         .release_bus_outputs = [](int d) { seen.released[d]++; },
     });
+    c64_wire_media();  // the traps patch the Kernal image through the media links
     // A Kernal holding the bytes the serial traps expect, with the traps in.
     kernal_traps_set_disabled(1);
     kernal_traps_setup();

@@ -14,6 +14,7 @@
 #include "drive/drive.h"
 #include "media/keybuf.h"
 #include "support/tempdir.h"
+#include "tests/media/machine_links.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void record_error_box(const char *text) { error_boxes.emplace_back(text); }
 class AutostartTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    link_media_to_the_machine();
     c64mem_video = c64mem_video_defaults;
     c64mem_build_tables();
     keybuf_clear();

@@ -13,6 +13,7 @@
 #include "chips/ciatimer.h"
 #include "media/datasette.h"
 #include "support/tempdir.h"
+#include "tests/media/machine_links.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ std::string tap_bytes(uint8_t version, const std::string &pulses) {
 class DatasetteTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    link_media_to_the_machine();
     static bool once = false;
     if (!once) {
       once = true;

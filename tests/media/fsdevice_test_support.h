@@ -11,6 +11,7 @@
 #include "media/fsdevice.h"
 #include "media/serial_bus.h"
 #include "support/tempdir.h"
+#include "tests/media/machine_links.h"
 
 namespace fsdevice_test {
 
@@ -20,6 +21,7 @@ constexpr uint8_t EOI = 0x40;
 class FsDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    link_media_to_the_machine();
     c64mem_video = c64mem_video_defaults;
     c64mem_build_tables();
     bus_units_setup(nullptr);

@@ -13,6 +13,7 @@
 #include "support/log_capture.h"
 #include "support/tempdir.h"
 #include "support/testdata.h"
+#include "tests/media/machine_links.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void put_kernal(uint16_t addr, std::initializer_list<uint8_t> bytes) {
 class KernalTrapsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    link_media_to_the_machine();
     kernal_traps_set_disabled(1);  // nothing listed yet is touched
     kernal_traps_setup();
     kernal_traps_set_disabled(0);

@@ -8,6 +8,7 @@
 
 #include "c64/c64mem.h"
 #include "c64/maincpu.h"
+#include "tests/media/machine_links.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr uint32_t ONE_SECOND = 985248;
 class KeybufTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    link_media_to_the_machine();
     c64mem_video = c64mem_video_defaults;
     c64mem_build_tables();
     keybuf_clear();

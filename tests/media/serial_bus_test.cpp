@@ -12,6 +12,7 @@
 #include "core/cpu_registers.h"
 #include "media/serial_bus.h"
 #include "support/log_capture.h"
+#include "tests/media/machine_links.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void count_eoi() { eoi_hook_calls++; }
 class SerialBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    link_media_to_the_machine();
     c64mem_video = c64mem_video_defaults;
     c64mem_build_tables();
     bus_units_setup(nullptr);

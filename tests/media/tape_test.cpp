@@ -18,6 +18,7 @@
 #include "media/tape.h"
 #include "support/log_capture.h"
 #include "support/tempdir.h"
+#include "tests/media/machine_links.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ std::string tap_image() { return std::string("C64-TAPE-RAW\x01", 13) + std::stri
 class TapeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    link_media_to_the_machine();
     static bool once = false;
     if (!once) {
       once = true;
