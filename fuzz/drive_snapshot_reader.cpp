@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "c64/iecbus.h"
 #include "core/snapshot.h"
 #include "drive/drive.h"
 #include "drive/drive_snapshot.h"
@@ -46,6 +47,14 @@ void check_drives() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2) return 0;
+  // The drives on the C64's serial bus and parallel cable, as the machine's set-up links them.
+  static const bool linked = [] {
+    drive_machine_links links{};
+    iecbus_fill_drive_links(&links);
+    drive_link_machine(links);
+    return true;
+  }();
+  (void)linked;
   const int32_t type = types[data[0] % 4];
   const uint8_t minor = (data[0] >> 2) & 1;
   const bool full = data[1] & 1;
