@@ -116,6 +116,14 @@ void drive_execute(int drive, uint32_t main_clock) {
   if (drive_cpus[drive].execute) drive_cpus[drive].execute(main_clock);
 }
 int drive_cable_on(int drive) { return drive_is_enabled(drive) && drive_units[drive].parallel_cable; }
+// The drive's own CPU instance, run straight from the bus: drive_execute
+// without its look-up. Another processor put in its place has no runner.
+int drive_runner_of(int drive, iecbus_drive_runner *out) {
+  void (*const execute)(uint32_t) = drive_cpus[drive].execute;
+  if (execute == nullptr || execute != drive_cpu_defaults[drive].execute) return -1;
+  *out = {.execute = execute, .caught_up = &drivecpu_states[drive].synced_main_clock};
+  return 0;
+}
 
 void wire_drives() {
   drivecpu_machine = {
@@ -135,6 +143,7 @@ void wire_drives() {
   iecbus_drives.execute = drive_execute;
   iecbus_drives.via1_signal_line = drive_via1_signal_line;
   iecbus_drives.cia1581_pulse_flag = drive_cia1581_pulse_flag;
+  iecbus_runners = {.stands_for = drive_execute, .runner = drive_runner_of};
   cia2_drives.parallel_cable_on = drive_cable_on;
   cia2_drives.execute = drive_execute;
   drive_machine_links links{

@@ -8,12 +8,20 @@
 #include "c64/maincpu.h"
 
 iecbus_drive_calls iecbus_drives = {nullptr, nullptr, nullptr, nullptr, nullptr};
+iecbus_runner_calls iecbus_runners = {nullptr, nullptr};
+iecbus_drive_runs iecbus_runs = {};
 
 namespace {
 
 constexpr iecbus_lines start_lines = {0xFF, 0, 0xFF, 0xFF, 0, 0xFF, 0, 0, 0};
 
-iecbus_lines lines = start_lines;
+}  // namespace
+
+iecbus_lines iecbus_line_state = start_lines;
+
+namespace {
+
+iecbus_lines &lines = iecbus_line_state;
 uint8_t atn_bit = 0x10;  // the C64's last ATN output
 
 // The C64's outputs on the record's bit positions from a port A complement.
@@ -59,10 +67,31 @@ void update_drive_lines(int drive) {
   target = type == IECBUS_DRIVE_1581 ? cia1581_drive_lines(p, c) : via_drive_lines(p, c);
 }
 
-// The writer's steps for the drives in the mask (bit 0 drive 8, bit 1 drive 9).
+// The runners of the enabled drives, or direct 0 when one has none.
+void find_runners() {
+  iecbus_runs = {};
+  iecbus_runs.direct = 1;
+  for (int d = 0; d < DRIVE_COUNT; d++) {
+    if (!iecbus_drive_enabled(d)) continue;
+    iecbus_drive_runner &r = iecbus_runs.run[iecbus_runs.count];
+    if (iecbus_runners.runner == nullptr || iecbus_runners.stands_for != iecbus_drives.execute ||
+        iecbus_runners.runner(d, &r) < 0) {
+      iecbus_runs = {};
+      return;
+    }
+    iecbus_runs.count++;
+  }
+}
+
+// The writer's steps for the drives in the mask (bit 0 drive 8, bit 1 drive 9):
+// the enabled drives when the writer was picked.
 void write_with_drives(uint8_t v, int drives) {
-  for (int d = 0; d < 2; d++)
-    if (drives & (1 << d)) run_drive(d);
+  if (iecbus_runs.direct) {
+    iecbus_run_drives();
+  } else {
+    for (int d = 0; d < 2; d++)
+      if (drives & (1 << d)) run_drive(d);
+  }
   lines.c64_outputs = c64_lines_of(v);
   const uint8_t atn = lines.c64_outputs & 0x10;
   if (atn != atn_bit) {
@@ -102,9 +131,10 @@ void iecbus_c64_write_drive0(uint8_t value) { write_with_drives(value, 1); }
 void iecbus_c64_write_drive1(uint8_t value) { write_with_drives(value, 2); }
 void iecbus_c64_write_both(uint8_t value) { write_with_drives(value, 3); }
 
-uint8_t iecbus_c64_read() {
-  // Without drives the C64 reads back its own CLK and DATA outputs.
-  if (iecbus_writer_index == 0) return static_cast<uint8_t>((lines.nodrive_port_a & 0x30) << 2);
+// Without drives the C64 reads back its own CLK and DATA outputs.
+uint8_t iecbus_c64_read_nodrive() { return static_cast<uint8_t>((lines.nodrive_port_a & 0x30) << 2); }
+
+uint8_t iecbus_c64_read_drives() {
   iecbus_catch_up_drives();
   return lines.combined;
 }
@@ -116,6 +146,7 @@ void iecbus_c64_load_lines(uint8_t value) {
 
 int iecbus_pick_c64_writer() {
   iecbus_writer_index = iecbus_drive_enabled(0) | (iecbus_drive_enabled(1) << 1);
+  find_runners();
   return iecbus_writer_index;
 }
 
@@ -160,6 +191,7 @@ void iecbus_reset_lines() {
   lines = start_lines;
   atn_bit = 0x10;
   iecbus_writer_index = 0;
+  iecbus_runs = {};
 }
 
 void iecbus_fill_drive_links(drive_machine_links *links) {

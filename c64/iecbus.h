@@ -14,10 +14,11 @@
 // parcable.cpp: parcable_c64_write, parcable_c64_read, parcable_c64_strobe,
 //               parcable_c64_load, parcable_drive0_write, parcable_drive1_write,
 //               parcable_drive_read, parcable_bytes, parcable_reset
-// Inline here: iecbus_c64_write
+// Inline here: iecbus_c64_write, iecbus_run_drives, iecbus_c64_read
 #pragma once
 #include <cstdint>
 
+#include "c64/maincpu.h"
 #include "drive/drive.h"
 #include "drive/serial_lines.h"
 
@@ -29,6 +30,14 @@ constexpr int IECBUS_DRIVE_1541II = 1542;
 constexpr int IECBUS_DRIVE_1571 = 1571;
 constexpr int IECBUS_DRIVE_1581 = 1581;
 constexpr int IECBUS_DRIVE_2031 = 2031;
+
+// A drive processor as the bus runs it without going through
+// iecbus_drive_calls: its own catch-up and the main clock it has been run up
+// to (the catch-up does nothing while that equals the main clock).
+struct iecbus_drive_runner {
+  void (*execute)(uint32_t main_clk);  // drivecpu0_execute / drivecpu1_execute
+  const uint32_t *caught_up;           // drivecpu_states[drive].synced_main_clock
+};
 
 // What the bus needs of the hardware-level drives (drive 0 = unit 8, 1 = unit
 // 9). The drive core fills these in; an empty slot reads as no drive (not
@@ -42,11 +51,33 @@ struct iecbus_drive_calls {
 };
 extern iecbus_drive_calls iecbus_drives;
 
+// The runners of the drives, filled in by the machine's set-up beside
+// iecbus_drives; asked for each enabled drive when the writer is picked, and
+// only while iecbus_drives.execute is the one they stand for.
+struct iecbus_runner_calls {
+  void (*stands_for)(int drive, uint32_t main_clk);    // that iecbus_drives.execute
+  int (*runner)(int drive, iecbus_drive_runner *out);  // 0 and *out filled, or -1
+};
+extern iecbus_runner_calls iecbus_runners;
+
+// The enabled drives' runners, drive 8 first, as iecbus_pick_c64_writer
+// found them; the C64's port A reads and writes run the drives through them.
+// direct is 0 while an enabled drive has no runner: the port then goes
+// through iecbus_drives.
+struct iecbus_drive_runs {
+  int direct;
+  int count;
+  iecbus_drive_runner run[DRIVE_COUNT];
+};
+extern iecbus_drive_runs iecbus_runs;
+
 typedef void (*iecbus_c64_writer)(uint8_t value);
 
 extern const iecbus_c64_writer iecbus_c64_writers[4];
 extern int iecbus_writer_index;
 
+// The line record (iecbus_state_ptr points at it).
+extern iecbus_lines iecbus_line_state;
 iecbus_lines *iecbus_state_ptr();
 // Fills the drives' links to this serial bus and the parallel cable: the line
 // record, each drive's port calls, the release and the line merge, the fast
@@ -57,8 +88,9 @@ void iecbus_c64_write_nodrive(uint8_t value);
 void iecbus_c64_write_drive0(uint8_t value);
 void iecbus_c64_write_drive1(uint8_t value);
 void iecbus_c64_write_both(uint8_t value);
-// CIA2 port A input bits 6 (CLK) and 7 (DATA).
-uint8_t iecbus_c64_read();
+// CIA2 port A input bits 6 (CLK) and 7 (DATA): iecbus_c64_read (inline below).
+uint8_t iecbus_c64_read_nodrive();
+uint8_t iecbus_c64_read_drives();
 // Restores the C64 outputs from a port A value without signalling.
 void iecbus_c64_load_lines(uint8_t value);
 // 0 no drive at hardware level, 1 drive 8 only, 2 drive 9 only, 3 both.
@@ -101,3 +133,19 @@ void parcable_reset();
 
 // The writer the current drive configuration selected.
 inline void iecbus_c64_write(uint8_t value) { iecbus_c64_writers[iecbus_writer_index](value); }
+
+// The enabled drives up to the main clock through their runners (iecbus_runs.direct set).
+inline void iecbus_run_drives() {
+  const uint32_t clk = maincpu_clock;
+  for (int i = 0; i < iecbus_runs.count; i++) {
+    const iecbus_drive_runner &r = iecbus_runs.run[i];
+    if (*r.caught_up != clk) r.execute(clk);
+  }
+}
+
+inline uint8_t iecbus_c64_read() {
+  if (iecbus_writer_index == 0) return iecbus_c64_read_nodrive();
+  if (!iecbus_runs.direct) return iecbus_c64_read_drives();
+  iecbus_run_drives();
+  return iecbus_line_state.combined;
+}

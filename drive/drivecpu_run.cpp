@@ -298,8 +298,8 @@ void drivecpu_skip_stale(int drive, uint32_t now) {
   }
 }
 
-void drivecpu0_execute(uint32_t target) { catch_up<0>(target, drivecpu_main_clock()); }
-void drivecpu1_execute(uint32_t target) { catch_up<1>(target, drivecpu_main_clock()); }
+void drivecpu0_execute(uint32_t target) { catch_up<0>(target, *drivecpu_machine.main_clock); }
+void drivecpu1_execute(uint32_t target) { catch_up<1>(target, *drivecpu_machine.main_clock); }
 void drivecpu0_handle_jam() { handle_jam(0); }
 void drivecpu1_handle_jam() { handle_jam(1); }
 void drivecpu0_update_pc_bank() { update_window(0); }

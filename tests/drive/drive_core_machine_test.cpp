@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "c64/c64.h"
+#include "c64/iecbus.h"
 #include "c64/maincpu.h"
 #include "core/log.h"
 #include "core/resources.h"
@@ -133,6 +134,27 @@ TEST_P(DriveMachineTest, DriveBootsItsDosAtTheSyncFactor) {
   // differs at the checksum branches, keeps its jump.
   const bool patched = c.type == DRIVE_TYPE_1541II && c.idle_method == DRIVE_IDLE_TRAP_IDLE;
   EXPECT_EQ(drive_contexts[0].rom[IDLE_LOOP_JUMP - DRIVE_ROM_START], patched ? OPCODE_BRK : OPCODE_JMP);
+}
+
+// The C64's serial port runs drive 8's own CPU instance straight, up to the
+// main clock at each read, and leaves it alone while it is caught up.
+TEST_P(DriveMachineTest, SerialPortRunsTheDriveCpuStraight) {
+  c64_cold_start();
+  maincpu_step();
+  ASSERT_EQ(iecbus_writer_index, 1);
+  ASSERT_EQ(iecbus_runs.direct, 1);
+  ASSERT_EQ(iecbus_runs.count, 1) << "drive 9 is off";
+  EXPECT_EQ(iecbus_runs.run[0].execute, drivecpu0_execute);
+  EXPECT_EQ(iecbus_runs.run[0].caught_up, &drivecpu_states[0].synced_main_clock);
+  maincpu_execute(maincpu_clock + C64_CYCLES_PER_FRAME / 2);
+  ASSERT_NE(drivecpu_states[0].synced_main_clock, maincpu_clock) << "the frame end is still ahead";
+  iecbus_c64_read();
+  EXPECT_EQ(drivecpu_states[0].synced_main_clock, maincpu_clock);
+  const uint32_t drive_clock = drivecpu_clock[0];
+  const cpu_registers registers = drivecpu_states[0].registers;
+  iecbus_c64_read();
+  EXPECT_EQ(drivecpu_clock[0], drive_clock) << "caught up: the drive does not run";
+  EXPECT_EQ(drivecpu_states[0].registers.pc, registers.pc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DriveMachineTest, ::testing::ValuesIn(dos_cases),
