@@ -172,12 +172,7 @@ void log_set_error_box(log_error_box_fn show) { error_box = show; }
 int log_user_error(log_handle handle, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(needed > 0 ? static_cast<size_t>(needed) : 0, '\0');
-  if (needed > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  const std::string text = str_vformat(format, args);
   va_end(args);
   const int rc = log_err(handle, "%s", text.c_str());
   std::fprintf(stderr, "%s\n", text.c_str());

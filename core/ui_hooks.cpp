@@ -5,17 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "core/util.h"
+
 ui_hook_calls ui_hooks = {};
 
 int ui_report_jam(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(needed > 0 ? static_cast<size_t>(needed) : 0, '\0');
-  if (needed > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  const std::string text = str_vformat(format, args);
   va_end(args);
   if (ui_hooks.report_jam) return ui_hooks.report_jam(text.c_str());
   log_info(LOG_MAIN, "%s", text.c_str());

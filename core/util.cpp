@@ -206,3 +206,13 @@ char *buf_append(char *buf, size_t *used, size_t *room, const void *data, size_t
   *used += count;
   return buf;
 }
+
+std::string str_vformat(const char *format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(needed > 0 ? static_cast<size_t>(needed) : 0, '\0');
+  if (needed > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
+}

@@ -1,7 +1,7 @@
 // Shared small operations: allocation that never returns none, strings, paths,
 // line reading, whole-file and little-endian array I/O, running outside programs.
 //
-// util.cpp:      mem_alloc, mem_calloc, mem_realloc, mem_strdup, str_join, str_assign,
+// util.cpp:      mem_alloc, mem_calloc, mem_realloc, mem_strdup, str_vformat, str_join, str_assign,
 //                str_replace_all, str_parse_number, str_trim_spaces, text_line_before,
 //                text_line_after, buf_append
 // util_file.cpp: path_split, current_dir_alloc, path_is_relative, path_follow_links,
@@ -11,10 +11,12 @@
 //                line_read_whole, line_read_trimmed, dword_array_read, dword_array_write
 // util_run.cpp:  command_run_redirected
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 // Allocation: a failure logs "Virtual memory exhausted: cannot allocate %lu bytes."
 // and ends the program with exit code -1. Blocks are released with std::free.
@@ -23,6 +25,8 @@ void *mem_calloc(size_t count, size_t size);
 void *mem_realloc(void *block, size_t size);
 char *mem_strdup(const char *text);
 
+// The text the format and arguments make, whole whatever its length.
+std::string str_vformat(const char *format, va_list args);
 // A new string of the texts one after the other; the list ends with nullptr
 // (at most 128 texts are taken).
 char *str_join(const char *first, ...);

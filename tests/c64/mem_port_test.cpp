@@ -13,9 +13,20 @@
 #include "flat_bus.h"
 #include "media/datasette.h"
 #include "mem_test_support.h"
-#include "monitor/mon_watch.h"
 
 namespace {
+
+// The monitor's side of the watchpoints: the spaces with watchpoints and the
+// watched accesses the memory map reports.
+int watchpoints_set = 0;
+std::vector<uint32_t> watched_loads, watched_stores;
+void record_load(uint32_t addr, int space) {
+  if (space == C64MEM_MONITOR_SPACE) watched_loads.push_back(addr);
+}
+void record_store(uint32_t addr, int space) {
+  if (space == C64MEM_MONITOR_SPACE) watched_stores.push_back(addr);
+}
+int has_watchpoints(int space) { return space == C64MEM_MONITOR_SPACE ? watchpoints_set : 0; }
 
 class MemPort : public testing::Test {
  protected:
@@ -152,11 +163,13 @@ TEST_F(MemPort, VideoBankRamStoresCatchTheVideoChipUp) {
 }
 
 TEST_F(MemPort, WatchTablesReportAccessesAndSurviveBankSwitches) {
-  // The watching handlers report to the monitor's queues, as the machine's set-up links them.
-  maincpu_monitor.queue_load_hit = mon_queue_load_hit;
-  maincpu_monitor.queue_store_hit = mon_queue_store_hit;
-  maincpu_monitor.has_watchpoints = mon_has_watchpoints;
-  mon_load_watch_count[C64MEM_MONITOR_SPACE] = 1;
+  // The watching handlers report to the monitor's calls, as the machine's set-up links them.
+  watched_loads.clear();
+  watched_stores.clear();
+  watchpoints_set = 1;
+  maincpu_monitor.queue_load_hit = record_load;
+  maincpu_monitor.queue_store_hit = record_store;
+  maincpu_monitor.has_watchpoints = has_watchpoints;
   c64mem_set_tape_switch(0);  // any recompute puts the watch tables in force
   EXPECT_EQ(c64mem_cur_read, c64mem_watch_read);
   main_ram[0x1234] = 0x42;
@@ -166,15 +179,11 @@ TEST_F(MemPort, WatchTablesReportAccessesAndSurviveBankSwitches) {
   EXPECT_EQ(c64mem_cpu_read(0xE000), MEMTEST_KERNAL);
   c64mem_cpu_write(0x4000, 0x77);
   EXPECT_EQ(main_ram[0x4000], 0x77);
-  const mon_watch_queue &loads = mon_load_queue[C64MEM_MONITOR_SPACE];
-  ASSERT_EQ(loads.count, 2);
-  EXPECT_EQ(loads.addr[0], 0x1234);
-  EXPECT_EQ(loads.addr[1], 0xE000);
-  ASSERT_EQ(mon_store_queue[C64MEM_MONITOR_SPACE].count, 1);
-  EXPECT_EQ(mon_store_queue[C64MEM_MONITOR_SPACE].addr[0], 0x4000);
+  EXPECT_EQ(watched_loads, (std::vector<uint32_t>{0x1234, 0xE000}));
+  EXPECT_EQ(watched_stores, std::vector<uint32_t>{0x4000});
 
   // The monitor's switch works without a recompute; the rows follow the bank.
-  mon_load_watch_count[C64MEM_MONITOR_SPACE] = 0;
+  watchpoints_set = 0;
   c64mem_set_watch_mode(0);
   EXPECT_EQ(c64mem_cur_read, c64mem_read_handlers[7]);
   EXPECT_EQ(c64mem_cur_write, c64mem_write_handlers[2][7]);
@@ -182,6 +191,7 @@ TEST_F(MemPort, WatchTablesReportAccessesAndSurviveBankSwitches) {
   EXPECT_EQ(c64mem_cur_read, c64mem_watch_read);
   EXPECT_EQ(c64mem_cur_base, c64mem_read_bases[7]) << "bases are never the watch tables'";
   c64mem_set_watch_mode(0);
+  maincpu_monitor = maincpu_monitor_calls{};
 }
 
 int ff00_triggers = 0;

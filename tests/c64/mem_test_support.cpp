@@ -5,10 +5,10 @@
 
 #include "c64/c64io.h"
 #include "c64/c64mem.h"
+#include "c64/maincpu.h"
 #include "c64/c64rom.h"
 #include "c64/cart_rom.h"
 #include "media/kernal_traps.h"
-#include "monitor/mon_watch.h"
 
 void mem_test_reset() {
   c64mem_video = c64mem_video_defaults;
@@ -18,10 +18,7 @@ void mem_test_reset() {
   c64mem_cart_ram_on = 0;
   c64mem_roml_bank = c64mem_romh_bank = 0;
   kernal_traps_no_traps = 0;
-  std::memset(mon_load_watch_count, 0, sizeof mon_load_watch_count);
-  std::memset(mon_store_watch_count, 0, sizeof mon_store_watch_count);
-  std::memset(mon_load_queue, 0, sizeof mon_load_queue);
-  std::memset(mon_store_queue, 0, sizeof mon_store_queue);
+  maincpu_monitor = maincpu_monitor_calls{};
   c64mem_video_bank = 0;
   c64mem_build_tables();
   c64mem_set_vic_bank(0);

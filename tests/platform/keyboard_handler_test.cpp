@@ -19,7 +19,6 @@
 #include "platform/keyboard_c64.h"
 #include "platform/pacer.h"
 #include "support/log_capture.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -265,6 +264,8 @@ TEST_F(KeyboardHandler, ReinstallClearsTheMatrixAndModifiersButKeepsTheQueue) {
 }
 
 int freezes = 0;
+std::vector<int> menu_requests;
+void record_menu_request(int hotkey) { menu_requests.push_back(hotkey); }
 void count_freeze() {
   freezes++;
   keyboard_queue_command(KBD_CMD_WARP, 0);  // queued while the queue runs: run too
@@ -275,7 +276,8 @@ TEST_F(KeyboardHandler, CommandsRunInOrderAndEmptyTheQueue) {
   ASSERT_TRUE(log.ok());
   freezes = 0;
   keyboard_set_special_key_callback(count_freeze);
-  keyboard_set_menu_request(ui_request_menu);  // as the user interface's set-up does
+  menu_requests.clear();
+  keyboard_set_menu_request(record_menu_request);  // the user interface's set-up gives its request
   maincpu_int_lines.pending = 0;
   interrupt_trap traps[INTERRUPT_TRAP_QUEUE];
   interrupt_take_traps(&maincpu_int_lines, traps);
@@ -298,13 +300,10 @@ TEST_F(KeyboardHandler, CommandsRunInOrderAndEmptyTheQueue) {
   const std::string text = log.text();
   EXPECT_NE(text.find("Unknown keyboard command 99."), std::string::npos) << text;
   EXPECT_EQ(text.find("keyboard command 7"), std::string::npos) << "the fliplist runs: " << text;
-  // Each menu command asks the CPU for a trap with its hot key: the menu opens
-  // at the next instruction boundary.
-  ASSERT_EQ(interrupt_take_traps(&maincpu_int_lines, traps), 3);
-  EXPECT_EQ(traps[0].data, nullptr);
-  EXPECT_EQ(traps[2].data, reinterpret_cast<void *>(intptr_t{'Q'}));
-  EXPECT_EQ(traps[2].callback, traps[0].callback);
+  // Each menu command asks the user interface for the menu with its hot key.
+  EXPECT_EQ(menu_requests, (std::vector<int>{0, 0, 'Q'}));
   keyboard_set_special_key_callback(nullptr);
+  keyboard_set_menu_request(nullptr);
   maincpu_int_lines.pending = 0;
 }
 

@@ -7,12 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "c64/maincpu.h"
+#include "core/clkguard.h"
 #include "core/log.h"
 #include "core/util.h"
 #include "sound/sid/sid.h"
 #include "sound/sound.h"
 #include "support/log_capture.h"
+
+// The CPU clock the sound core follows, its read-modify-write flag and its
+// guard, as the machine's set-up wires them.
+inline uint32_t test_cpu_clock = 0;
+inline uint32_t test_rmw_flag = 0;
+inline clock_guard test_clock_guard = {.clock = &test_cpu_clock, .base = 0, .limit = CLOCK_GUARD_LIMIT,
+                                       .hooks = nullptr};
 
 namespace sound_test {
 
@@ -81,9 +88,9 @@ inline void setup_once() {
   if (done) return;
   done = true;
   sound_setup({
-      .clk = &maincpu_clock,
-      .rmw_flag = &maincpu_rmw_flag,
-      .guard = &maincpu_clock_guard,
+      .clk = &test_cpu_clock,
+      .rmw_flag = &test_rmw_flag,
+      .guard = &test_clock_guard,
       .cycles_per_second = 985248,
       .cycles_per_frame = 19656,
   });
@@ -116,15 +123,15 @@ inline void reset(const char *device = "script") {
   sid_model = 0;
   sid_use_arcus = 0;
   std::memset(sid_shadow_regs, 0, sizeof sid_shadow_regs);
-  maincpu_clock = 1000;
-  maincpu_rmw_flag = 0;
+  test_cpu_clock = 1000;
+  test_rmw_flag = 0;
   warning_set_clear(nullptr);
 }
 
 // Runs frames of 19656 cycles, ending each like the pacer does.
 inline void run_frames(int frames, int speed = 100) {
   for (int i = 0; i < frames; i++) {
-    maincpu_clock += 19656;
+    test_cpu_clock += 19656;
     sound_end_frame(speed);
   }
 }
@@ -156,7 +163,7 @@ inline void run_cycles(uint32_t cycles) {
     run_frames(1);
     cycles -= 19656;
   }
-  maincpu_clock += cycles;
+  test_cpu_clock += cycles;
   sound_end_frame(100);
 }
 

@@ -65,14 +65,14 @@ TEST_F(SoundCore, FailedInitSwitchesSoundOff) {
 TEST_F(SoundCore, CatchUpCarriesTheFraction) {
   ASSERT_EQ(sound_catch_up(), 0);
   const double cps = 985248.0 / 22050;
-  maincpu_clock += 100;
+  test_cpu_clock += 100;
   ASSERT_EQ(sound_catch_up(), 0);
   EXPECT_EQ(sound_core.buffered, 2);  // 100 / 44.68
-  maincpu_clock += 1;
+  test_cpu_clock += 1;
   ASSERT_EQ(sound_catch_up(), 0);
   EXPECT_EQ(sound_core.buffered, 2);
   EXPECT_NEAR(sound_pending_samples(), (101 - 2 * cps) / cps, 1e-9);
-  maincpu_clock += 34;
+  test_cpu_clock += 34;
   ASSERT_EQ(sound_catch_up(), 0);
   EXPECT_EQ(sound_core.buffered, 3);
 }
@@ -80,13 +80,13 @@ TEST_F(SoundCore, CatchUpCarriesTheFraction) {
 TEST_F(SoundCore, BufferOverflowAtOneAboveTheBuffer) {
   ASSERT_EQ(sound_catch_up(), 0);
   const double cps = sound_core.cycles_per_sample;
-  maincpu_clock = 1000 + static_cast<uint32_t>(std::ceil(cps * 32768));
+  test_cpu_clock = 1000 + static_cast<uint32_t>(std::ceil(cps * 32768));
   EXPECT_EQ(sound_catch_up(), 0);
   EXPECT_EQ(sound_core.buffered, 32768);
 
   reset();
   ASSERT_EQ(sound_catch_up(), 0);
-  maincpu_clock = 1000 + static_cast<uint32_t>(std::ceil(cps * 32769));
+  test_cpu_clock = 1000 + static_cast<uint32_t>(std::ceil(cps * 32769));
   EXPECT_NE(sound_catch_up(), 0);
   ASSERT_EQ(error_boxes.size(), 1u);
   EXPECT_EQ(error_boxes[0], "Audio: sound buffer overflow.");
@@ -309,7 +309,7 @@ TEST_F(SoundCore, TwoUnderrunsInOneSecondSuspendUntilTheTimeIsUp) {
   EXPECT_NE(log.text().find("SUSPEND: disabling sound for 5 secs (buffer overruns)"), std::string::npos);
 
   // While suspended nothing opens and SID reads get the sound-off answers.
-  maincpu_clock += 1000;
+  test_cpu_clock += 1000;
   EXPECT_NE(sound_catch_up(), 0);
   EXPECT_EQ(sound_sid_read(24), -1);
   EXPECT_EQ(sid_io_read(0xD419), 255);
@@ -376,11 +376,11 @@ TEST_F(SoundCore, FragmentProblemsClose) {
 
 TEST_F(SoundCore, ClockRebaseMovesTheSampleClock) {
   ASSERT_EQ(sound_catch_up(), 0);
-  maincpu_clock += 200;
+  test_cpu_clock += 200;
   ASSERT_EQ(sound_catch_up(), 0);
   const double pending = sound_pending_samples();
   const int buffered = sound_core.buffered;
-  maincpu_clock -= 1000;
+  test_cpu_clock -= 1000;
   sound_clk_overflow_callback(1000, nullptr);
   EXPECT_DOUBLE_EQ(sound_pending_samples(), pending);
   ASSERT_EQ(sound_catch_up(), 0);
@@ -389,9 +389,9 @@ TEST_F(SoundCore, ClockRebaseMovesTheSampleClock) {
 
 TEST_F(SoundCore, StoresReachTheDumpWithCyclesBetween) {
   ASSERT_EQ(sound_catch_up(), 0);
-  maincpu_clock += 7;
+  test_cpu_clock += 7;
   sound_sid_store(4, 0x21);
-  maincpu_clock += 5;
+  test_cpu_clock += 5;
   sound_sid_store(24, 15);
   ASSERT_EQ(script.dumps.size(), 2u);
   EXPECT_EQ(script.dumps[0], "7 4 33");

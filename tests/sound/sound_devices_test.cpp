@@ -147,13 +147,13 @@ TEST_F(SoundDevices, DumpHasOneLinePerStoreAndTheStateEachFrame) {
   const std::string file = dir.file("regs.sid");
   str_assign(&sound_core.device_arg, file.c_str());
   sid_io_store(0xD400, 0x11);  // opens the device: 0 cycles since the open
-  maincpu_clock += 5;
+  test_cpu_clock += 5;
   sid_io_store(0xD418, 0x0F);
-  maincpu_clock += 300;
+  test_cpu_clock += 300;
   sid_io_store(0xD424, 0x21);  // a mirror of register 4
-  maincpu_clock += 19000;
+  test_cpu_clock += 19000;
   sound_end_frame(100);
-  maincpu_clock += 12;
+  test_cpu_clock += 12;
   sid_io_store(0xD7FF, 0xAB);
   sound_stop();
   std::istringstream in(trel_test::read_file(file));

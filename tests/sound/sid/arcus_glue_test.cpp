@@ -115,9 +115,9 @@ class ArcusGlueExact : public ArcusGlue {
   void open() {
     ASSERT_EQ(sound_catch_up(), 0);
     ASSERT_EQ(sound_core.cycles_per_sample, 32.0);
-    opened_at = maincpu_clock;
+    opened_at = test_cpu_clock;
   }
-  void at(uint32_t cycles_since_open) { maincpu_clock = opened_at + cycles_since_open; }
+  void at(uint32_t cycles_since_open) { test_cpu_clock = opened_at + cycles_since_open; }
 };
 
 // Voice 3 sawtooth at frequency $FFFF: OSC3 after d cycles is the top byte of

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "c64/maincpu.h"
 #include "sound/sid/fastsid.h"
+#include "sound/script_sink.h"
 #include "sound/sound.h"
 
 namespace {
@@ -22,8 +22,8 @@ class FastSid : public ::testing::Test {
     std::memset(sid_shadow_regs, 0, sizeof sid_shadow_regs);
     sid_filters = 0;
     sid_model = 0;
-    maincpu_clock = 1000;
-    sound_core.cpu_clk = &maincpu_clock;  // the engine reads the clock through the core
+    test_cpu_clock = 1000;
+    sound_core.cpu_clk = &test_cpu_clock;  // the engine reads the clock through the core
   }
   void TearDown() override {
     if (e) fastsid_close(e);

@@ -3,8 +3,9 @@
 // and the snapshot module "SID".
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "core/snapshot.h"
-#include "platform/mouse.h"
 #include "sound/script_sink.h"
 #include "sound/sid/fastsid.h"
 #include "support/tempdir.h"
@@ -13,15 +14,20 @@ using namespace sound_test;
 
 namespace {
 
+// The mouse's state as the host's mouse code keeps it.
+int test_mouse_enabled = 0;
+int test_mouse_available = 0;
+std::atomic<int> test_mouse_moved{0};
+
 class SidUnit : public ::testing::Test {
  protected:
   void SetUp() override {
     reset();
-    mouse_enabled = 0;
-    mouse_available = 0;
-    mouse_moved = 0;
+    test_mouse_enabled = 0;
+    test_mouse_available = 0;
+    test_mouse_moved = 0;
     sid_read_mickeys = nullptr;
-    sid_mouse = {.enabled = &mouse_enabled, .available = &mouse_available, .moved = &mouse_moved};
+    sid_mouse = {.enabled = &test_mouse_enabled, .available = &test_mouse_available, .moved = &test_mouse_moved};
     sidsynth_set_arcus_ops(nullptr);
   }
   void TearDown() override {
@@ -42,17 +48,17 @@ TEST_F(SidUnit, MirrorsReachTheThirtyTwoRegisters) {
 
 TEST_F(SidUnit, ReadModifyWriteStoresTwice) {
   ASSERT_EQ(sound_catch_up(), 0);
-  maincpu_clock += 100;
+  test_cpu_clock += 100;
   EXPECT_EQ(sid_io_read(0xD418), 0);  // sid_last_read = 0 (nothing stored yet)
-  maincpu_clock += 2;
-  maincpu_rmw_flag = 1;
+  test_cpu_clock += 2;
+  test_rmw_flag = 1;
   sid_io_store(0xD418, 0x01);
-  maincpu_rmw_flag = 0;
+  test_rmw_flag = 0;
   ASSERT_EQ(script.dumps.size(), 2u);
   EXPECT_EQ(script.dumps[0], "101 24 0");  // the old value, one cycle early
   EXPECT_EQ(script.dumps[1], "1 24 1");
   EXPECT_EQ(sid_shadow_regs[24], 1);
-  EXPECT_EQ(maincpu_clock, 1102u);
+  EXPECT_EQ(test_cpu_clock, 1102u);
 }
 
 TEST_F(SidUnit, ReadsWithSoundOff) {
@@ -74,10 +80,10 @@ TEST_F(SidUnit, ReadsWithSoundOff) {
 }
 
 TEST_F(SidUnit, PotsWithTheMouse) {
-  mouse_enabled = 1;
+  test_mouse_enabled = 1;
   EXPECT_EQ(sid_io_read(0xD419), 255);  // no mouse driver: whatever sound does
   EXPECT_EQ(sid_io_read(0xD41A), 255);
-  mouse_available = 1;
+  test_mouse_available = 1;
   static int dx_next;
   dx_next = 3;
   sid_read_mickeys = [](int *dx, int *dy) {
@@ -87,10 +93,10 @@ TEST_F(SidUnit, PotsWithTheMouse) {
   };
   mouse_pot_x = 10;
   mouse_pot_y = 0;
-  mouse_moved = 1;
+  test_mouse_moved = 1;
   EXPECT_EQ(sid_io_read(0xD419), (11 >> 1) & 0x7E);
   EXPECT_EQ(mouse_pot_y, static_cast<uint8_t>(-2));
-  EXPECT_EQ(mouse_moved, 0);
+  EXPECT_EQ(test_mouse_moved, 0);
   EXPECT_EQ(sid_io_read(0xD419), (11 >> 1) & 0x7E);  // no movement since
   EXPECT_EQ(sid_io_read(0xD41A), ((255 - 254) >> 1) & 0x7E);
 }
@@ -98,27 +104,27 @@ TEST_F(SidUnit, PotsWithTheMouse) {
 TEST_F(SidUnit, LastWrittenValueFades) {
   ASSERT_EQ(sound_catch_up(), 0);
   sid_io_store(0xD418, 0xFF);
-  const uint32_t t = maincpu_clock;
+  const uint32_t t = test_cpu_clock;
   EXPECT_EQ(sid_io_read(0xD418), 0xFF);
-  maincpu_clock = t + 14;
+  test_cpu_clock = t + 14;
   EXPECT_EQ(sid_io_read(0xD418), 0xFE);
-  maincpu_clock = t + 40;
+  test_cpu_clock = t + 40;
   EXPECT_EQ(sid_io_read(0xD400), 0xF8);
-  maincpu_clock = t + 105;
+  test_cpu_clock = t + 105;
   EXPECT_EQ(sid_io_read(0xD418), 0);
 }
 
 TEST_F(SidUnit, ResetSilencesThroughOrdinaryStores) {
   for (int r = 0; r < 25; r++) sid_io_store(static_cast<uint16_t>(0xD400 + r), 0x55);
   script.dumps.clear();
-  maincpu_clock += 500;
+  test_cpu_clock += 500;
   sid_clear_registers();
   for (uint8_t v : sid_shadow_regs) EXPECT_EQ(v, 0);
   ASSERT_EQ(script.dumps.size(), 32u);
   EXPECT_EQ(script.dumps[0], "500 0 0");
   EXPECT_EQ(script.dumps[31], "0 31 0");
   EXPECT_EQ(sound_core.buffered, 0);
-  EXPECT_EQ(sound_core.clock, static_cast<double>(maincpu_clock));
+  EXPECT_EQ(sound_core.clock, static_cast<double>(test_cpu_clock));
 }
 
 TEST_F(SidUnit, ArcusWithoutItsEngineFallsBackToTheFastEngine) {
@@ -167,7 +173,7 @@ TEST_F(SidUnit, EngineChoiceIsLatchedAtOpen) {
   ASSERT_EQ(sound_catch_up(), 0);
   EXPECT_EQ(sidsynth_uses_arcus, 1);
   EXPECT_EQ(fake.rate, 44100);
-  maincpu_clock += 1000;
+  test_cpu_clock += 1000;
   sid_io_store(0xD404, 0x11);
   EXPECT_EQ(fake.renders, 1);
   EXPECT_EQ(fake.stores, 1);
