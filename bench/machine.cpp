@@ -265,7 +265,7 @@ namespace {
 // apart on a track.
 constexpr int BIG_BLOCKS = 150;
 constexpr int BIG_BYTES = BIG_BLOCKS * 254 - 2;
-constexpr int BIG_LOAD_FRAMES = 5000;  // about 100 emulated seconds for the load
+constexpr int BIG_LOAD_FRAMES = 5000;  // the load takes about 4,850 of them (97 emulated seconds)
 constexpr int SECTORS_17 = 21;         // tracks 1 to 17
 constexpr int INTERLEAVE = 10;
 
