@@ -255,3 +255,109 @@ void BM_MachineLoadingThroughDrive8(benchmark::State &state) {
 BENCHMARK(BM_MachineLoadingThroughDrive8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+namespace {
+
+// The whole machine as a user runs it: sound on (the fast SID engine into the
+// "dummy" device, which renders every sample and drops it), every frame
+// drawn, no speed limit, and the 1541-II loading a program of BIG_BLOCKS
+// blocks laid out as the DOS writes it: from track 17 outwards, ten sectors
+// apart on a track.
+constexpr int BIG_BLOCKS = 150;
+constexpr int BIG_BYTES = BIG_BLOCKS * 254 - 2;
+constexpr int BIG_LOAD_FRAMES = 5000;  // the load takes about 4,850 of them (97 emulated seconds)
+constexpr int SECTORS_17 = 21;         // tracks 1 to 17
+constexpr int INTERLEAVE = 10;
+
+std::vector<uint8_t> d64_with_big_program() {
+  std::vector<uint8_t> d64 = d64_with_program();
+  uint8_t *bam = &d64[track_offset(DIR_TRACK)];
+  // The blocks of the file, in the order of its chain.
+  std::vector<std::pair<int, int>> blocks;
+  for (int track = FILE_TRACK; static_cast<int>(blocks.size()) < BIG_BLOCKS; track--) {
+    bool used[SECTORS_17] = {};
+    int sector = 0;
+    for (int n = 0; n < SECTORS_17 && static_cast<int>(blocks.size()) < BIG_BLOCKS; n++) {
+      while (used[sector]) sector = (sector + 1) % SECTORS_17;
+      used[sector] = true;
+      blocks.emplace_back(track, sector);
+      sector = (sector + INTERLEAVE) % SECTORS_17;
+    }
+    uint32_t free_map = (1u << SECTORS_17) - 1;
+    for (int s = 0; s < SECTORS_17; s++)
+      if (used[s]) free_map &= ~(1u << s);
+    uint8_t *entry = &bam[4 * track];
+    entry[0] = static_cast<uint8_t>(std::popcount(free_map));
+    for (int b = 0; b < 3; b++) entry[1 + b] = static_cast<uint8_t>(free_map >> (8 * b));
+  }
+  uint8_t *dir = bam + BLOCK;
+  dir[3] = static_cast<uint8_t>(blocks[0].first);
+  dir[4] = static_cast<uint8_t>(blocks[0].second);
+  dir[30] = BIG_BLOCKS;
+  int n = 0;
+  for (size_t b = 0; b < blocks.size(); b++) {
+    uint8_t *block = &d64[track_offset(blocks[b].first) + blocks[b].second * BLOCK];
+    const bool last = b + 1 == blocks.size();
+    block[0] = last ? 0 : static_cast<uint8_t>(blocks[b + 1].first);
+    block[1] = last ? 0xFF : static_cast<uint8_t>(blocks[b + 1].second);
+    int at = 2;
+    if (b == 0) {
+      block[at++] = LOAD_ADDRESS & 0xFF;
+      block[at++] = LOAD_ADDRESS >> 8;
+    }
+    for (; at < BLOCK; at++) block[at] = program_byte(n++);
+  }
+  return d64;
+}
+
+bool big_program_loaded() {
+  for (int i = 0; i < BIG_BYTES; i++)
+    if (c64mem_read_ram(LOAD_ADDRESS + i) != program_byte(i)) return false;
+  return true;
+}
+
+void BM_WholeMachineLoading150Blocks(benchmark::State &state) {
+  if (!set_up_drive8(state)) return;
+  char name[] = "/tmp/trel-bench-XXXXXX";
+  const int fd = temp_file_create(name);
+  if (fd < 0) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  close(fd);
+  const std::vector<uint8_t> d64 = d64_with_big_program();
+  if (file_write_all(name, d64.data(), d64.size()) < 0 || unit_attach_disk(8, name) < 0) {
+    state.SkipWithError("the disk image could not be attached");
+    unlink(name);
+    return;
+  }
+  resource_assign_int("Speed", 0);
+  resource_assign_int("RefreshRate", 1);
+  resource_assign_int("SidUseArcus", 0);
+  resource_assign_string("SoundDeviceName", "dummy");
+  resource_assign_int("Sound", 1);
+  uint64_t cycles = 0;
+  bool loaded = true;
+  for (auto _ : state) {
+    power_up();
+    run_frames(BOOT_FRAMES);
+    type_load_command();
+    run_frames(BIG_LOAD_FRAMES);
+    loaded = loaded && big_program_loaded();
+    cycles += static_cast<uint64_t>(BOOT_FRAMES + BIG_LOAD_FRAMES) * C64_CYCLES_PER_FRAME;
+  }
+  resource_assign_int("Sound", 0);
+  resource_assign_int("RefreshRate", 0);
+  resource_assign_int("Speed", 100);
+  unit_detach_disk(8);
+  unlink(name);
+  resource_assign_int("DriveTrueEmulation", 0);
+  if (!loaded) {
+    state.SkipWithError("the program did not load in time");
+    return;
+  }
+  count_cycles(state, cycles);
+}
+BENCHMARK(BM_WholeMachineLoading150Blocks)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
