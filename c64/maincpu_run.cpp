@@ -60,15 +60,17 @@ struct maincpu_policy {
   // The slow roads work on a copy, so that the loop's registers never have their
   // address taken and stay in host registers.
   static bool brk_trap(cpu_registers &r) {
-    cpu_registers t = r;
+    cpu_registers t;
+    cpu6502_copy_registers(t, r);
     if (!::brk_trap(&t)) return false;
-    r = t;
+    cpu6502_copy_registers(r, t);
     return true;
   }
   static void jam(cpu_registers &r) {
-    cpu_registers t = r;
+    cpu_registers t;
+    cpu6502_copy_registers(t, r);
     ::jam(&t);
-    r = t;
+    cpu6502_copy_registers(r, t);
   }
   static void new_window(cpu_registers &r) { ::new_window(r.pc); }
 };
@@ -190,8 +192,9 @@ void monitor_check(cpu_registers &r) {
 }
 
 // The pending work of a pass (interrupts, traps, reset, monitor), taken only
-// while the pending word is not 0.
-__attribute__((noinline)) cpu_registers serve_pending(cpu_registers r) {
+// while the pending word is not 0; on the registers in work.
+__attribute__((noinline)) void serve_pending() {
+  cpu_registers &r = work;
   interrupt_lines &lines = maincpu_int_lines;
   uint32_t s = lines.pending;
   uint32_t delay = (maincpu_last_opcode & CPU_OPINFO_BRANCH_DELAY) ? 3 : 2;
@@ -220,13 +223,16 @@ __attribute__((noinline)) cpu_registers serve_pending(cpu_registers r) {
   }
   if (s & PENDING_MONITOR) monitor_check(r);
   alarm_queue_run_due(&maincpu_alarms, maincpu_clock);
-  return r;
 }
 
 // One pass of the loop.
-CPU6502_ALWAYS_INLINE cpu_registers pass(cpu_registers r) {
+CPU6502_ALWAYS_INLINE void pass(cpu_registers &r) {
   alarm_queue_run_due(&maincpu_alarms, maincpu_clock);
-  if (maincpu_int_lines.pending) r = serve_pending(r);
+  if (maincpu_int_lines.pending) {
+    cpu6502_copy_registers(work, r);
+    serve_pending();
+    cpu6502_copy_registers(r, work);
+  }
 
   uint32_t pc = r.pc;
   maincpu_pc = pc;
@@ -248,18 +254,19 @@ CPU6502_ALWAYS_INLINE cpu_registers pass(cpu_registers r) {
     hi = rd[(pc + 2) >> 8]((pc + 2) & 0xFFFF);
   }
   maincpu_last_opcode = op;
-  return core::execute(r, op, lo, hi);
+  core::step(r, op, lo, hi);
 }
 
 // Runs up to the given number of passes, and with clock_bound only while the
 // clock is below stop_clk.
-void run_loop(uint32_t stop_clk, uint32_t passes, bool clock_bound) {
-  cpu_registers r = work;
+CPU6502_LOOP void run_loop(uint32_t stop_clk, uint32_t passes, bool clock_bound) {
+  cpu_registers r;
+  cpu6502_copy_registers(r, work);
   while (passes != 0 && (!clock_bound || maincpu_clock < stop_clk)) {
     passes--;
-    r = pass(r);
+    pass(r);
   }
-  work = r;
+  cpu6502_copy_registers(work, r);
   maincpu_pc = r.pc;
 }
 

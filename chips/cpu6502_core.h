@@ -37,6 +37,31 @@
 #define CPU6502_ALWAYS_INLINE inline
 #endif
 
+// On the function that holds an interpreter loop: GCC's straight-line
+// vectoriser would join the loop's A, X, Y and SP into one four-byte vector
+// (for the copies of the register record around the slow roads) and take them
+// apart again at every instruction, spilling the rest to the stack.
+#if defined(__GNUC__) && !defined(__clang__)
+#define CPU6502_LOOP __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define CPU6502_LOOP
+#endif
+
+// A copy of the registers field by field: a loop that copies its working
+// registers only this way keeps each of them in a host register of its own
+// (a whole-record copy makes the compiler carry A, X, Y and SP packed in one
+// word, unpacking them at every instruction).
+CPU6502_ALWAYS_INLINE void cpu6502_copy_registers(cpu_registers &to, const cpu_registers &from) {
+  to.pc = from.pc;
+  to.a = from.a;
+  to.x = from.x;
+  to.y = from.y;
+  to.sp = from.sp;
+  to.p = from.p;
+  to.n = from.n;
+  to.z = from.z;
+}
+
 // Bits of a CPU's last-opcode word above the opcode itself.
 constexpr uint32_t CPU_OPINFO_BRANCH_DELAY = 0x100;  // branch taken within its page
 constexpr uint32_t CPU_OPINFO_SEI = 0x200;           // I went 0 -> 1: a due IRQ is still served
@@ -677,9 +702,16 @@ struct cpu6502 {
 
   CPU6502_ALWAYS_INLINE static void jam(R &r) { P::jam(r); }
 
-  // One instruction, its opcode and the two bytes after it already fetched.
-  // Registers go in and out by value so that they stay in host registers.
+  // One instruction on registers passed in and out by value.
   CPU6502_ALWAYS_INLINE static R execute(R r, uint8_t op, uint8_t lo, uint8_t hi) {
+    step(r, op, lo, hi);
+    return r;
+  }
+
+  // One instruction, its opcode and the two bytes after it already fetched.
+  // r is the loop's own local, whose address never reaches a call that is not
+  // inlined, so that each register stays a host register of its own.
+  CPU6502_ALWAYS_INLINE static void step(R &r, uint8_t op, uint8_t lo, uint8_t hi) {
     switch (op) {
       // clang-format off
       case 0x00: brk(r); break;                                       // BRK
@@ -940,6 +972,5 @@ struct cpu6502 {
       case 0xFF: rmw<ABSX, &op_isb>(r, lo, hi); break;                // ISB absx
       // clang-format on
     }
-    return r;
   }
 };

@@ -151,11 +151,19 @@ struct drive_policy {
     if (d.byte_ready) r.p |= CPU_FLAG_V;
   }
   static void v_cleared() { drive_contexts[N].byte_ready = 0; }
-  static bool brk_trap(cpu_registers &r) { return ::brk_trap(N, r); }
+  // The slow roads work on a copy, so that the loop's registers never have their
+  // address taken.
+  static bool brk_trap(cpu_registers &r) {
+    cpu_registers t;
+    cpu6502_copy_registers(t, r);
+    if (!::brk_trap(N, t)) return false;
+    cpu6502_copy_registers(r, t);
+    return true;
+  }
   static void jam(cpu_registers &r) {
-    state().registers = r;
+    cpu6502_copy_registers(state().registers, r);
     handle_jam(N);
-    r = state().registers;
+    cpu6502_copy_registers(r, state().registers);
   }
   static void new_window(cpu_registers &r) {
     state().registers.pc = r.pc;
@@ -223,14 +231,14 @@ __attribute__((noinline)) void serve_pending() {
 
 // One pass of the loop.
 template <int N>
-CPU6502_ALWAYS_INLINE cpu_registers pass(cpu_registers r) {
+CPU6502_ALWAYS_INLINE void pass(cpu_registers &r) {
   using core = cpu6502<drive_policy<N>>;
   drivecpu_state &s = drivecpu_states[N];
   alarm_queue_run_due(&s.alarms, drivecpu_clock[N]);
   if (s.int_lines.pending) {
-    s.registers = r;
+    cpu6502_copy_registers(s.registers, r);
     serve_pending<N>();
-    r = s.registers;
+    cpu6502_copy_registers(r, s.registers);
   }
   const uint32_t pc = r.pc;
   uint8_t op, lo, hi;
@@ -246,16 +254,17 @@ CPU6502_ALWAYS_INLINE cpu_registers pass(cpu_registers r) {
     hi = rd[(pc + 2) >> DRIVECPU_PAGE_SHIFT]((pc + 2) & ADDRESS_MASK);
   }
   s.opcode_info = op;
-  return core::execute(r, op, lo, hi);
+  core::step(r, op, lo, hi);
 }
 
 template <int N>
-void catch_up(uint32_t target, uint32_t now) {
+CPU6502_LOOP void catch_up(uint32_t target, uint32_t now) {
   drivecpu_state &s = drivecpu_states[N];
   uint32_t &clk = drivecpu_clock[N];
   drivecpu_skip_stale(N, now);
   uint32_t budget = target > s.synced_main_clock ? target - s.synced_main_clock : 0;
-  cpu_registers r = s.registers;
+  cpu_registers r;
+  cpu6502_copy_registers(r, s.registers);
   while (budget != 0) {
     const uint32_t n = budget < DRIVECPU_SYNC_CHUNK ? budget : DRIVECPU_SYNC_CHUNK;
     budget -= n;
@@ -272,10 +281,10 @@ void catch_up(uint32_t target, uint32_t now) {
       continue;
     }
     const uint32_t stop = clk + (whole - s.overshoot);
-    while (clk < stop) r = pass<N>(r);
+    while (clk < stop) pass<N>(r);
     s.overshoot = clk - stop;
   }
-  s.registers = r;
+  cpu6502_copy_registers(s.registers, r);
   s.synced_main_clock = target;
 }
 
