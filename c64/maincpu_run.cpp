@@ -228,7 +228,7 @@ __attribute__((noinline)) void serve_pending() {
 // One pass of the loop.
 CPU6502_ALWAYS_INLINE void pass(cpu_registers &r) {
   alarm_queue_run_due(&maincpu_alarms, maincpu_clock);
-  if (maincpu_int_lines.pending) {
+  if (cpu6502_pending_work(maincpu_int_lines.pending, r, maincpu_last_opcode)) {
     cpu6502_copy_registers(work, r);
     serve_pending();
     cpu6502_copy_registers(r, work);

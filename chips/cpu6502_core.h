@@ -30,6 +30,7 @@
 
 #include "core/byte_handler.h"
 #include "core/cpu_registers.h"
+#include "core/interrupt.h"
 
 #if defined(__GNUC__)
 #define CPU6502_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -66,6 +67,15 @@ CPU6502_ALWAYS_INLINE void cpu6502_copy_registers(cpu_registers &to, const cpu_r
 constexpr uint32_t CPU_OPINFO_BRANCH_DELAY = 0x100;  // branch taken within its page
 constexpr uint32_t CPU_OPINFO_SEI = 0x200;           // I went 0 -> 1: a due IRQ is still served
 constexpr uint32_t CPU_OPINFO_CLI = 0x400;           // I went 1 -> 0: no IRQ before the next one
+
+// Whether the pending word (PENDING_*) gives a pass work to do. An IRQ alone
+// while I is set, and no SEI just before lets it through, leaves the CPU as it
+// is: the loop goes on without the call that would find nothing to serve.
+CPU6502_ALWAYS_INLINE bool cpu6502_pending_work(uint32_t pending, const cpu_registers &r,
+                                                uint32_t opcode_info) {
+  return pending != 0 &&
+         (pending != PENDING_IRQ || !(r.p & CPU_FLAG_I) || (opcode_info & CPU_OPINFO_SEI));
+}
 
 template <class P>
 struct cpu6502 {

@@ -235,7 +235,7 @@ CPU6502_ALWAYS_INLINE void pass(cpu_registers &r) {
   using core = cpu6502<drive_policy<N>>;
   drivecpu_state &s = drivecpu_states[N];
   alarm_queue_run_due(&s.alarms, drivecpu_clock[N]);
-  if (s.int_lines.pending) {
+  if (cpu6502_pending_work(s.int_lines.pending, r, s.opcode_info)) {
     cpu6502_copy_registers(s.registers, r);
     serve_pending<N>();
     cpu6502_copy_registers(r, s.registers);
