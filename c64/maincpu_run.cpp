@@ -225,9 +225,23 @@ __attribute__((noinline)) void serve_pending() {
   alarm_queue_run_due(&maincpu_alarms, maincpu_clock);
 }
 
-// One pass of the loop.
-CPU6502_ALWAYS_INLINE void pass(cpu_registers &r) {
+// The due alarms, out of the loop's line.
+__attribute__((noinline)) void run_due_alarms() {
   alarm_queue_run_due(&maincpu_alarms, maincpu_clock);
+}
+
+// The three bytes at pc through the read handlers, out of the loop's line.
+__attribute__((noinline)) uint32_t fetch_through_handlers(uint32_t pc) {
+  byte_reader *rd = c64mem_cur_read;
+  const uint32_t op = rd[pc >> 8](pc);
+  const uint32_t lo = rd[(pc + 1) >> 8]((pc + 1) & 0xFFFF);
+  const uint32_t hi = rd[(pc + 2) >> 8]((pc + 2) & 0xFFFF);
+  return op | (lo << 8) | (hi << 16);
+}
+
+// A pass up to its instruction: the due alarms, the pending requests, the fetch.
+CPU6502_ALWAYS_INLINE void begin_pass(cpu_registers &r, uint8_t &op, uint8_t &lo, uint8_t &hi) {
+  if (maincpu_clock >= maincpu_alarms.next_clk) run_due_alarms();
   if (cpu6502_pending_work(maincpu_int_lines.pending, r, maincpu_last_opcode)) {
     cpu6502_copy_registers(work, r);
     serve_pending();
@@ -241,31 +255,40 @@ CPU6502_ALWAYS_INLINE void pass(cpu_registers &r) {
     // page that is never fetched directly): try the window of this page.
     new_window(pc);
   }
-  uint8_t op, lo, hi;
   if (pc >= fetch_start && static_cast<int32_t>(pc) < fetch_limit) {
     const uint8_t *p = fetch_base + pc;
     op = p[0];
     lo = p[1];
     hi = p[2];
   } else {
-    byte_reader *rd = c64mem_cur_read;
-    op = rd[pc >> 8](pc);
-    lo = rd[(pc + 1) >> 8]((pc + 1) & 0xFFFF);
-    hi = rd[(pc + 2) >> 8]((pc + 2) & 0xFFFF);
+    const uint32_t bytes = fetch_through_handlers(pc);
+    op = static_cast<uint8_t>(bytes);
+    lo = static_cast<uint8_t>(bytes >> 8);
+    hi = static_cast<uint8_t>(bytes >> 16);
   }
   maincpu_last_opcode = op;
-  core::step(r, op, lo, hi);
 }
 
-// Runs up to the given number of passes, and with clock_bound only while the
-// clock is below stop_clk.
+// Up to the given number of passes, and with clock_bound only while the clock
+// is below stop_clk.
+struct loop_bounds {
+  uint32_t stop_clk;
+  uint32_t passes;
+  bool clock_bound;
+  CPU6502_ALWAYS_INLINE bool next(cpu_registers &r, uint8_t &op, uint8_t &lo, uint8_t &hi) {
+    if (passes == 0 || (clock_bound && maincpu_clock >= stop_clk)) return false;
+    passes--;
+    begin_pass(r, op, lo, hi);
+    return true;
+  }
+};
+
 CPU6502_LOOP void run_loop(uint32_t stop_clk, uint32_t passes, bool clock_bound) {
   cpu_registers r;
   cpu6502_copy_registers(r, work);
-  while (passes != 0 && (!clock_bound || maincpu_clock < stop_clk)) {
-    passes--;
-    pass(r);
-  }
+  loop_bounds loop{.stop_clk = stop_clk, .passes = passes, .clock_bound = clock_bound};
+  uint8_t op, lo, hi;
+  while (loop.next(r, op, lo, hi)) core::step(r, op, lo, hi);
   cpu6502_copy_registers(work, r);
   maincpu_pc = r.pc;
 }

@@ -229,33 +229,57 @@ __attribute__((noinline)) void serve_pending() {
   alarm_queue_run_due(&s.alarms, clk);
 }
 
-// One pass of the loop.
+// The due alarms, out of the loop's line.
 template <int N>
-CPU6502_ALWAYS_INLINE void pass(cpu_registers &r) {
-  using core = cpu6502<drive_policy<N>>;
+__attribute__((noinline)) void run_due_alarms() {
+  alarm_queue_run_due(&drivecpu_states[N].alarms, drivecpu_clock[N]);
+}
+
+// The three bytes at pc through the read handlers, out of the loop's line.
+template <int N>
+__attribute__((noinline)) uint32_t fetch_through_handlers(uint32_t pc) {
+  byte_reader *rd = drivecpu_states[N].read_tab;
+  const uint32_t op = rd[pc >> DRIVECPU_PAGE_SHIFT](pc);
+  const uint32_t lo = rd[(pc + 1) >> DRIVECPU_PAGE_SHIFT]((pc + 1) & ADDRESS_MASK);
+  const uint32_t hi = rd[(pc + 2) >> DRIVECPU_PAGE_SHIFT]((pc + 2) & ADDRESS_MASK);
+  return op | (lo << 8) | (hi << 16);
+}
+
+// A pass up to its instruction: the due alarms, the pending requests, the fetch.
+template <int N>
+CPU6502_ALWAYS_INLINE void begin_pass(cpu_registers &r, uint8_t &op, uint8_t &lo, uint8_t &hi) {
   drivecpu_state &s = drivecpu_states[N];
-  alarm_queue_run_due(&s.alarms, drivecpu_clock[N]);
+  if (drivecpu_clock[N] >= s.alarms.next_clk) run_due_alarms<N>();
   if (cpu6502_pending_work(s.int_lines.pending, r, s.opcode_info)) {
     cpu6502_copy_registers(s.registers, r);
     serve_pending<N>();
     cpu6502_copy_registers(r, s.registers);
   }
   const uint32_t pc = r.pc;
-  uint8_t op, lo, hi;
   if (pc >= s.pc_bank_first && static_cast<int32_t>(pc) < s.pc_bank_limit) {
     const uint8_t *p = s.pc_bank_base + (pc - s.pc_bank_first);
     op = p[0];
     lo = p[1];
     hi = p[2];
   } else {
-    byte_reader *rd = s.read_tab;
-    op = rd[pc >> DRIVECPU_PAGE_SHIFT](pc);
-    lo = rd[(pc + 1) >> DRIVECPU_PAGE_SHIFT]((pc + 1) & ADDRESS_MASK);
-    hi = rd[(pc + 2) >> DRIVECPU_PAGE_SHIFT]((pc + 2) & ADDRESS_MASK);
+    const uint32_t bytes = fetch_through_handlers<N>(pc);
+    op = static_cast<uint8_t>(bytes);
+    lo = static_cast<uint8_t>(bytes >> 8);
+    hi = static_cast<uint8_t>(bytes >> 16);
   }
   s.opcode_info = op;
-  core::step(r, op, lo, hi);
 }
+
+// The passes of one chunk: while the drive clock is below stop.
+template <int N>
+struct chunk_bounds {
+  uint32_t stop;
+  CPU6502_ALWAYS_INLINE bool next(cpu_registers &r, uint8_t &op, uint8_t &lo, uint8_t &hi) {
+    if (drivecpu_clock[N] >= stop) return false;
+    begin_pass<N>(r, op, lo, hi);
+    return true;
+  }
+};
 
 template <int N>
 CPU6502_LOOP void catch_up(uint32_t target, uint32_t now) {
@@ -281,7 +305,9 @@ CPU6502_LOOP void catch_up(uint32_t target, uint32_t now) {
       continue;
     }
     const uint32_t stop = clk + (whole - s.overshoot);
-    while (clk < stop) pass<N>(r);
+    chunk_bounds<N> chunk{.stop = stop};
+    uint8_t op, lo, hi;
+    while (chunk.next(r, op, lo, hi)) cpu6502<drive_policy<N>>::step(r, op, lo, hi);
     s.overshoot = clk - stop;
   }
   cpu6502_copy_registers(s.registers, r);
