@@ -269,26 +269,26 @@ CPU6502_ALWAYS_INLINE void begin_pass(cpu_registers &r, uint8_t &op, uint8_t &lo
   maincpu_last_opcode = op;
 }
 
-// Up to the given number of passes, and with clock_bound only while the clock
-// is below stop_clk.
-struct loop_bounds {
+// The bounds of a run of the loop: while the clock is below stop_clk, or a
+// number of passes.
+struct clock_bound {
   uint32_t stop_clk;
+  CPU6502_ALWAYS_INLINE bool more() const { return maincpu_clock < stop_clk; }
+};
+struct pass_bound {
   uint32_t passes;
-  bool clock_bound;
-  CPU6502_ALWAYS_INLINE bool next(cpu_registers &r, uint8_t &op, uint8_t &lo, uint8_t &hi) {
-    if (passes == 0 || (clock_bound && maincpu_clock >= stop_clk)) return false;
-    passes--;
-    begin_pass(r, op, lo, hi);
-    return true;
-  }
+  CPU6502_ALWAYS_INLINE bool more() { return passes-- != 0; }
 };
 
-CPU6502_LOOP void run_loop(uint32_t stop_clk, uint32_t passes, bool clock_bound) {
+template <class Bound>
+CPU6502_LOOP void run_loop(Bound bound) {
   cpu_registers r;
   cpu6502_copy_registers(r, work);
-  loop_bounds loop{.stop_clk = stop_clk, .passes = passes, .clock_bound = clock_bound};
   uint8_t op, lo, hi;
-  while (loop.next(r, op, lo, hi)) core::step(r, op, lo, hi);
+  while (bound.more()) {
+    begin_pass(r, op, lo, hi);
+    core::step(r, op, lo, hi);
+  }
   cpu6502_copy_registers(work, r);
   maincpu_pc = r.pc;
 }
@@ -305,14 +305,14 @@ void maincpu_start(uint32_t start) {
 
 void maincpu_run(uint32_t start) {
   maincpu_start(start);
-  for (;;) run_loop(0, 0xFFFFFFFFu, false);
+  for (;;) run_loop(pass_bound{.passes = 0xFFFFFFFFu});
 }
 
 void maincpu_execute(uint32_t stop_clk) {
-  while (maincpu_clock < stop_clk) run_loop(stop_clk, 0xFFFFFFFFu, true);
+  run_loop(clock_bound{.stop_clk = stop_clk});
 }
 
-void maincpu_step() { run_loop(0, 1, false); }
+void maincpu_step() { run_loop(pass_bound{.passes = 1}); }
 
 void maincpu_export_registers() { export_registers(work); }
 
