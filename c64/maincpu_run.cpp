@@ -57,6 +57,7 @@ struct maincpu_policy {
   static uint32_t &opcode_info() { return maincpu_last_opcode; }
   static void sample_so(cpu_registers &) {}
   static void v_cleared() {}
+  static void irq_unmasked() { maincpu_alarms.event_clk = 0; }
   // The slow roads work on a copy, so that the loop's registers never have their
   // address taken and stay in host registers.
   static bool brk_trap(cpu_registers &r) {
@@ -64,6 +65,7 @@ struct maincpu_policy {
     cpu6502_copy_registers(t, r);
     if (!::brk_trap(&t)) return false;
     cpu6502_copy_registers(r, t);
+    maincpu_alarms.event_clk = 0;
     return true;
   }
   static void jam(cpu_registers &r) {
@@ -71,6 +73,7 @@ struct maincpu_policy {
     cpu6502_copy_registers(t, r);
     ::jam(&t);
     cpu6502_copy_registers(r, t);
+    maincpu_alarms.event_clk = 0;
   }
   static void new_window(cpu_registers &r) { ::new_window(r.pc); }
 };
@@ -225,9 +228,15 @@ __attribute__((noinline)) void serve_pending() {
   alarm_queue_run_due(&maincpu_alarms, maincpu_clock);
 }
 
-// The due alarms, out of the loop's line.
-__attribute__((noinline)) void run_due_alarms() {
+// Once the clock has reached the next-event clock: the due alarms and the
+// pending requests, on the registers in work; then the next-event clock again.
+__attribute__((noinline)) void look_at_events() {
   alarm_queue_run_due(&maincpu_alarms, maincpu_clock);
+  if (cpu6502_pending_work(maincpu_int_lines.pending, work, maincpu_last_opcode)) serve_pending();
+  maincpu_alarms.event_clk =
+      cpu6502_pending_work(maincpu_int_lines.pending, work, maincpu_last_opcode)
+          ? 0
+          : maincpu_alarms.next_clk;
 }
 
 // The three bytes at pc through the read handlers, out of the loop's line.
@@ -241,10 +250,9 @@ __attribute__((noinline)) uint32_t fetch_through_handlers(uint32_t pc) {
 
 // A pass up to its instruction: the due alarms, the pending requests, the fetch.
 CPU6502_ALWAYS_INLINE void begin_pass(cpu_registers &r, uint8_t &op, uint8_t &lo, uint8_t &hi) {
-  if (maincpu_clock >= maincpu_alarms.next_clk) run_due_alarms();
-  if (cpu6502_pending_work(maincpu_int_lines.pending, r, maincpu_last_opcode)) {
+  if (maincpu_clock >= maincpu_alarms.event_clk) {
     cpu6502_copy_registers(work, r);
-    serve_pending();
+    look_at_events();
     cpu6502_copy_registers(r, work);
   }
 
@@ -282,6 +290,9 @@ struct pass_bound {
 
 template <class Bound>
 CPU6502_LOOP void run_loop(Bound bound) {
+  // Whatever happened since the last run is looked at first.
+  maincpu_int_lines.event_clk = &maincpu_alarms.event_clk;
+  maincpu_alarms.event_clk = 0;
   cpu_registers r;
   cpu6502_copy_registers(r, work);
   uint8_t op, lo, hi;

@@ -17,6 +17,8 @@
 //   uint32_t &opcode_info()     the last-opcode word (bits 8-10 below)
 //   sample_so(r)                PHP, BVC and BVS look at the SO line first
 //   v_cleared()                 an instruction has cleared V as its result
+//   irq_unmasked()              an instruction has cleared I (a held IRQ may come);
+//                               optional
 //   bool brk_trap(r)            BRK after its 7 cycles: true when a trap took it
 //   jam(r)                      a JAM opcode
 //   new_window(r)               the program counter was set by a jump, call or return
@@ -110,6 +112,9 @@ struct cpu6502 {
   }
   CPU6502_ALWAYS_INLINE static void set_flag(R &r, uint8_t flag, bool on) {
     r.p = on ? static_cast<uint8_t>(r.p | flag) : static_cast<uint8_t>(r.p & ~flag);
+  }
+  CPU6502_ALWAYS_INLINE static void irq_unmasked() {
+    if constexpr (requires { P::irq_unmasked(); }) P::irq_unmasked();
   }
   CPU6502_ALWAYS_INLINE static void set_v(R &r, bool on) {
     set_flag(r, CPU_FLAG_V, on);
@@ -564,7 +569,10 @@ struct cpu6502 {
     implied(r);
   }
   CPU6502_ALWAYS_INLINE static void cli(R &r) {
-    if (r.p & CPU_FLAG_I) P::opcode_info() |= CPU_OPINFO_CLI;
+    if (r.p & CPU_FLAG_I) {
+      P::opcode_info() |= CPU_OPINFO_CLI;
+      irq_unmasked();
+    }
     r.p &= static_cast<uint8_t>(~CPU_FLAG_I);
     implied(r);
   }
@@ -637,7 +645,10 @@ struct cpu6502 {
     cpu_status_unfold(r, pull(r));
     uint8_t new_i = r.p & CPU_FLAG_I;
     if (!old_i && new_i) P::opcode_info() |= CPU_OPINFO_SEI;
-    if (old_i && !new_i) P::opcode_info() |= CPU_OPINFO_CLI;
+    if (old_i && !new_i) {
+      P::opcode_info() |= CPU_OPINFO_CLI;
+      irq_unmasked();
+    }
     P::clk() += 4;
     advance(r, 1);
   }
@@ -673,7 +684,9 @@ struct cpu6502 {
     P::new_window(r);
   }
   CPU6502_ALWAYS_INLINE static void rti(R &r) {
+    const uint8_t old_i = r.p & CPU_FLAG_I;
     cpu_status_unfold(r, pull(r));
+    if (old_i && !(r.p & CPU_FLAG_I)) irq_unmasked();
     uint32_t lo = pull(r);
     uint32_t hi = pull(r);
     P::clk() += 6;

@@ -75,7 +75,7 @@ const char *model_name(int32_t type) {
 }
 
 void request_machine_reset() {
-  if (drivecpu_machine.main_int_lines) drivecpu_machine.main_int_lines->pending |= PENDING_RESET;
+  if (drivecpu_machine.main_int_lines) interrupt_request(drivecpu_machine.main_int_lines, PENDING_RESET);
 }
 
 // The JAM dialog; the registers are those of drivecpu_states[drive].
@@ -151,6 +151,7 @@ struct drive_policy {
     if (d.byte_ready) r.p |= CPU_FLAG_V;
   }
   static void v_cleared() { drive_contexts[N].byte_ready = 0; }
+  static void irq_unmasked() { state().alarms.event_clk = 0; }
   // The slow roads work on a copy, so that the loop's registers never have their
   // address taken.
   static bool brk_trap(cpu_registers &r) {
@@ -158,12 +159,14 @@ struct drive_policy {
     cpu6502_copy_registers(t, r);
     if (!::brk_trap(N, t)) return false;
     cpu6502_copy_registers(r, t);
+    state().alarms.event_clk = 0;
     return true;
   }
   static void jam(cpu_registers &r) {
     cpu6502_copy_registers(state().registers, r);
     handle_jam(N);
     cpu6502_copy_registers(r, state().registers);
+    state().alarms.event_clk = 0;
   }
   static void new_window(cpu_registers &r) {
     state().registers.pc = r.pc;
@@ -229,10 +232,17 @@ __attribute__((noinline)) void serve_pending() {
   alarm_queue_run_due(&s.alarms, clk);
 }
 
-// The due alarms, out of the loop's line.
+// Once the clock has reached the next-event clock: the due alarms and the
+// pending requests, on drivecpu_states[N].registers; then the next-event clock
+// again.
 template <int N>
-__attribute__((noinline)) void run_due_alarms() {
-  alarm_queue_run_due(&drivecpu_states[N].alarms, drivecpu_clock[N]);
+__attribute__((noinline)) void look_at_events() {
+  drivecpu_state &s = drivecpu_states[N];
+  alarm_queue_run_due(&s.alarms, drivecpu_clock[N]);
+  if (cpu6502_pending_work(s.int_lines.pending, s.registers, s.opcode_info)) serve_pending<N>();
+  s.alarms.event_clk = cpu6502_pending_work(s.int_lines.pending, s.registers, s.opcode_info)
+                           ? 0
+                           : s.alarms.next_clk;
 }
 
 // The three bytes at pc through the read handlers, out of the loop's line.
@@ -249,10 +259,9 @@ __attribute__((noinline)) uint32_t fetch_through_handlers(uint32_t pc) {
 template <int N>
 CPU6502_ALWAYS_INLINE void begin_pass(cpu_registers &r, uint8_t &op, uint8_t &lo, uint8_t &hi) {
   drivecpu_state &s = drivecpu_states[N];
-  if (drivecpu_clock[N] >= s.alarms.next_clk) run_due_alarms<N>();
-  if (cpu6502_pending_work(s.int_lines.pending, r, s.opcode_info)) {
+  if (drivecpu_clock[N] >= s.alarms.event_clk) {
     cpu6502_copy_registers(s.registers, r);
-    serve_pending<N>();
+    look_at_events<N>();
     cpu6502_copy_registers(r, s.registers);
   }
   const uint32_t pc = r.pc;
@@ -287,6 +296,9 @@ CPU6502_LOOP void catch_up(uint32_t target, uint32_t now) {
   uint32_t &clk = drivecpu_clock[N];
   drivecpu_skip_stale(N, now);
   uint32_t budget = target > s.synced_main_clock ? target - s.synced_main_clock : 0;
+  // Whatever happened since the last catch-up is looked at first.
+  s.int_lines.event_clk = &s.alarms.event_clk;
+  s.alarms.event_clk = 0;
   cpu_registers r;
   cpu6502_copy_registers(r, s.registers);
   while (budget != 0) {
