@@ -163,7 +163,7 @@ void attach_named_images() {
 // The machine starts with a RESET at the first instruction boundary; the
 // main CPU loop never returns.
 [[noreturn]] void run_machine() {
-  maincpu_int_lines.pending |= PENDING_RESET;
+  interrupt_request(&maincpu_int_lines, PENDING_RESET);
   maincpu_run(0);
 }
 

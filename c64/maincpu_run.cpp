@@ -57,18 +57,23 @@ struct maincpu_policy {
   static uint32_t &opcode_info() { return maincpu_last_opcode; }
   static void sample_so(cpu_registers &) {}
   static void v_cleared() {}
+  static void irq_unmasked() { maincpu_alarms.event_clk = 0; }
   // The slow roads work on a copy, so that the loop's registers never have their
   // address taken and stay in host registers.
   static bool brk_trap(cpu_registers &r) {
-    cpu_registers t = r;
+    cpu_registers t;
+    cpu6502_copy_registers(t, r);
     if (!::brk_trap(&t)) return false;
-    r = t;
+    cpu6502_copy_registers(r, t);
+    maincpu_alarms.event_clk = 0;
     return true;
   }
   static void jam(cpu_registers &r) {
-    cpu_registers t = r;
+    cpu_registers t;
+    cpu6502_copy_registers(t, r);
     ::jam(&t);
-    r = t;
+    cpu6502_copy_registers(r, t);
+    maincpu_alarms.event_clk = 0;
   }
   static void new_window(cpu_registers &r) { ::new_window(r.pc); }
 };
@@ -190,8 +195,9 @@ void monitor_check(cpu_registers &r) {
 }
 
 // The pending work of a pass (interrupts, traps, reset, monitor), taken only
-// while the pending word is not 0.
-__attribute__((noinline)) cpu_registers serve_pending(cpu_registers r) {
+// while the pending word is not 0; on the registers in work.
+__attribute__((noinline)) void serve_pending() {
+  cpu_registers &r = work;
   interrupt_lines &lines = maincpu_int_lines;
   uint32_t s = lines.pending;
   uint32_t delay = (maincpu_last_opcode & CPU_OPINFO_BRANCH_DELAY) ? 3 : 2;
@@ -220,13 +226,35 @@ __attribute__((noinline)) cpu_registers serve_pending(cpu_registers r) {
   }
   if (s & PENDING_MONITOR) monitor_check(r);
   alarm_queue_run_due(&maincpu_alarms, maincpu_clock);
-  return r;
 }
 
-// One pass of the loop.
-CPU6502_ALWAYS_INLINE cpu_registers pass(cpu_registers r) {
+// Once the clock has reached the next-event clock: the due alarms and the
+// pending requests, on the registers in work; then the next-event clock again.
+__attribute__((noinline)) void look_at_events() {
   alarm_queue_run_due(&maincpu_alarms, maincpu_clock);
-  if (maincpu_int_lines.pending) r = serve_pending(r);
+  if (cpu6502_pending_work(maincpu_int_lines.pending, work, maincpu_last_opcode)) serve_pending();
+  maincpu_alarms.event_clk =
+      cpu6502_pending_work(maincpu_int_lines.pending, work, maincpu_last_opcode)
+          ? 0
+          : maincpu_alarms.next_clk;
+}
+
+// The three bytes at pc through the read handlers, out of the loop's line.
+__attribute__((noinline)) uint32_t fetch_through_handlers(uint32_t pc) {
+  byte_reader *rd = c64mem_cur_read;
+  const uint32_t op = rd[pc >> 8](pc);
+  const uint32_t lo = rd[(pc + 1) >> 8]((pc + 1) & 0xFFFF);
+  const uint32_t hi = rd[(pc + 2) >> 8]((pc + 2) & 0xFFFF);
+  return op | (lo << 8) | (hi << 16);
+}
+
+// A pass up to its instruction: the due alarms, the pending requests, the fetch.
+CPU6502_ALWAYS_INLINE void begin_pass(cpu_registers &r, uint8_t &op, uint8_t &lo, uint8_t &hi) {
+  if (maincpu_clock >= maincpu_alarms.event_clk) {
+    cpu6502_copy_registers(work, r);
+    look_at_events();
+    cpu6502_copy_registers(r, work);
+  }
 
   uint32_t pc = r.pc;
   maincpu_pc = pc;
@@ -235,31 +263,44 @@ CPU6502_ALWAYS_INLINE cpu_registers pass(cpu_registers r) {
     // page that is never fetched directly): try the window of this page.
     new_window(pc);
   }
-  uint8_t op, lo, hi;
   if (pc >= fetch_start && static_cast<int32_t>(pc) < fetch_limit) {
     const uint8_t *p = fetch_base + pc;
     op = p[0];
     lo = p[1];
     hi = p[2];
   } else {
-    byte_reader *rd = c64mem_cur_read;
-    op = rd[pc >> 8](pc);
-    lo = rd[(pc + 1) >> 8]((pc + 1) & 0xFFFF);
-    hi = rd[(pc + 2) >> 8]((pc + 2) & 0xFFFF);
+    const uint32_t bytes = fetch_through_handlers(pc);
+    op = static_cast<uint8_t>(bytes);
+    lo = static_cast<uint8_t>(bytes >> 8);
+    hi = static_cast<uint8_t>(bytes >> 16);
   }
   maincpu_last_opcode = op;
-  return core::execute(r, op, lo, hi);
 }
 
-// Runs up to the given number of passes, and with clock_bound only while the
-// clock is below stop_clk.
-void run_loop(uint32_t stop_clk, uint32_t passes, bool clock_bound) {
-  cpu_registers r = work;
-  while (passes != 0 && (!clock_bound || maincpu_clock < stop_clk)) {
-    passes--;
-    r = pass(r);
+// The bounds of a run of the loop: while the clock is below stop_clk, or a
+// number of passes.
+struct clock_bound {
+  uint32_t stop_clk;
+  CPU6502_ALWAYS_INLINE bool more() const { return maincpu_clock < stop_clk; }
+};
+struct pass_bound {
+  uint32_t passes;
+  CPU6502_ALWAYS_INLINE bool more() { return passes-- != 0; }
+};
+
+template <class Bound>
+CPU6502_LOOP void run_loop(Bound bound) {
+  // Whatever happened since the last run is looked at first.
+  maincpu_int_lines.event_clk = &maincpu_alarms.event_clk;
+  maincpu_alarms.event_clk = 0;
+  cpu_registers r;
+  cpu6502_copy_registers(r, work);
+  uint8_t op, lo, hi;
+  while (bound.more()) {
+    begin_pass(r, op, lo, hi);
+    core::step(r, op, lo, hi);
   }
-  work = r;
+  cpu6502_copy_registers(work, r);
   maincpu_pc = r.pc;
 }
 
@@ -275,14 +316,14 @@ void maincpu_start(uint32_t start) {
 
 void maincpu_run(uint32_t start) {
   maincpu_start(start);
-  for (;;) run_loop(0, 0xFFFFFFFFu, false);
+  for (;;) run_loop(pass_bound{.passes = 0xFFFFFFFFu});
 }
 
 void maincpu_execute(uint32_t stop_clk) {
-  while (maincpu_clock < stop_clk) run_loop(stop_clk, 0xFFFFFFFFu, true);
+  run_loop(clock_bound{.stop_clk = stop_clk});
 }
 
-void maincpu_step() { run_loop(0, 1, false); }
+void maincpu_step() { run_loop(pass_bound{.passes = 1}); }
 
 void maincpu_export_registers() { export_registers(work); }
 

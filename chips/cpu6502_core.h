@@ -17,6 +17,8 @@
 //   uint32_t &opcode_info()     the last-opcode word (bits 8-10 below)
 //   sample_so(r)                PHP, BVC and BVS look at the SO line first
 //   v_cleared()                 an instruction has cleared V as its result
+//   irq_unmasked()              an instruction has cleared I (a held IRQ may come);
+//                               optional
 //   bool brk_trap(r)            BRK after its 7 cycles: true when a trap took it
 //   jam(r)                      a JAM opcode
 //   new_window(r)               the program counter was set by a jump, call or return
@@ -30,6 +32,7 @@
 
 #include "core/byte_handler.h"
 #include "core/cpu_registers.h"
+#include "core/interrupt.h"
 
 #if defined(__GNUC__)
 #define CPU6502_ALWAYS_INLINE inline __attribute__((always_inline))
@@ -37,10 +40,44 @@
 #define CPU6502_ALWAYS_INLINE inline
 #endif
 
+// On the function that holds an interpreter loop: GCC's straight-line
+// vectoriser would join the loop's A, X, Y and SP into one four-byte vector
+// (for the copies of the register record around the slow roads) and take them
+// apart again at every instruction, spilling the rest to the stack.
+#if defined(__GNUC__) && !defined(__clang__)
+#define CPU6502_LOOP __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define CPU6502_LOOP
+#endif
+
+// A copy of the registers field by field: a loop that copies its working
+// registers only this way keeps each of them in a host register of its own
+// (a whole-record copy makes the compiler carry A, X, Y and SP packed in one
+// word, unpacking them at every instruction).
+CPU6502_ALWAYS_INLINE void cpu6502_copy_registers(cpu_registers &to, const cpu_registers &from) {
+  to.pc = from.pc;
+  to.a = from.a;
+  to.x = from.x;
+  to.y = from.y;
+  to.sp = from.sp;
+  to.p = from.p;
+  to.n = from.n;
+  to.z = from.z;
+}
+
 // Bits of a CPU's last-opcode word above the opcode itself.
 constexpr uint32_t CPU_OPINFO_BRANCH_DELAY = 0x100;  // branch taken within its page
 constexpr uint32_t CPU_OPINFO_SEI = 0x200;           // I went 0 -> 1: a due IRQ is still served
 constexpr uint32_t CPU_OPINFO_CLI = 0x400;           // I went 1 -> 0: no IRQ before the next one
+
+// Whether the pending word (PENDING_*) gives a pass work to do. An IRQ alone
+// while I is set, and no SEI just before lets it through, leaves the CPU as it
+// is: the loop goes on without the call that would find nothing to serve.
+CPU6502_ALWAYS_INLINE bool cpu6502_pending_work(uint32_t pending, const cpu_registers &r,
+                                                uint32_t opcode_info) {
+  return pending != 0 &&
+         (pending != PENDING_IRQ || !(r.p & CPU_FLAG_I) || (opcode_info & CPU_OPINFO_SEI));
+}
 
 template <class P>
 struct cpu6502 {
@@ -75,6 +112,9 @@ struct cpu6502 {
   }
   CPU6502_ALWAYS_INLINE static void set_flag(R &r, uint8_t flag, bool on) {
     r.p = on ? static_cast<uint8_t>(r.p | flag) : static_cast<uint8_t>(r.p & ~flag);
+  }
+  CPU6502_ALWAYS_INLINE static void irq_unmasked() {
+    if constexpr (requires { P::irq_unmasked(); }) P::irq_unmasked();
   }
   CPU6502_ALWAYS_INLINE static void set_v(R &r, bool on) {
     set_flag(r, CPU_FLAG_V, on);
@@ -529,7 +569,10 @@ struct cpu6502 {
     implied(r);
   }
   CPU6502_ALWAYS_INLINE static void cli(R &r) {
-    if (r.p & CPU_FLAG_I) P::opcode_info() |= CPU_OPINFO_CLI;
+    if (r.p & CPU_FLAG_I) {
+      P::opcode_info() |= CPU_OPINFO_CLI;
+      irq_unmasked();
+    }
     r.p &= static_cast<uint8_t>(~CPU_FLAG_I);
     implied(r);
   }
@@ -602,7 +645,10 @@ struct cpu6502 {
     cpu_status_unfold(r, pull(r));
     uint8_t new_i = r.p & CPU_FLAG_I;
     if (!old_i && new_i) P::opcode_info() |= CPU_OPINFO_SEI;
-    if (old_i && !new_i) P::opcode_info() |= CPU_OPINFO_CLI;
+    if (old_i && !new_i) {
+      P::opcode_info() |= CPU_OPINFO_CLI;
+      irq_unmasked();
+    }
     P::clk() += 4;
     advance(r, 1);
   }
@@ -638,7 +684,9 @@ struct cpu6502 {
     P::new_window(r);
   }
   CPU6502_ALWAYS_INLINE static void rti(R &r) {
+    const uint8_t old_i = r.p & CPU_FLAG_I;
     cpu_status_unfold(r, pull(r));
+    if (old_i && !(r.p & CPU_FLAG_I)) irq_unmasked();
     uint32_t lo = pull(r);
     uint32_t hi = pull(r);
     P::clk() += 6;
@@ -677,9 +725,16 @@ struct cpu6502 {
 
   CPU6502_ALWAYS_INLINE static void jam(R &r) { P::jam(r); }
 
-  // One instruction, its opcode and the two bytes after it already fetched.
-  // Registers go in and out by value so that they stay in host registers.
+  // One instruction on registers passed in and out by value.
   CPU6502_ALWAYS_INLINE static R execute(R r, uint8_t op, uint8_t lo, uint8_t hi) {
+    step(r, op, lo, hi);
+    return r;
+  }
+
+  // One instruction, its opcode and the two bytes after it already fetched.
+  // r is the loop's own local, whose address never reaches a call that is not
+  // inlined, so that each register stays a host register of its own.
+  CPU6502_ALWAYS_INLINE static void step(R &r, uint8_t op, uint8_t lo, uint8_t hi) {
     switch (op) {
       // clang-format off
       case 0x00: brk(r); break;                                       // BRK
@@ -940,6 +995,5 @@ struct cpu6502 {
       case 0xFF: rmw<ABSX, &op_isb>(r, lo, hi); break;                // ISB absx
       // clang-format on
     }
-    return r;
   }
 };

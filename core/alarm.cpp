@@ -14,6 +14,7 @@ void alarm_queue_setup(alarm_queue *queue, const char *name) {
   queue->count = 0;
   queue->next_clk = ALARM_NONE_CLK;
   queue->next_idx = -1;
+  queue->event_clk = 0;
   queue->allocated = false;
 }
 
@@ -80,7 +81,9 @@ void alarm_queue_refresh_next(alarm_queue *queue) {
 }
 
 void alarm_queue_shift_clocks(alarm_queue *queue, uint32_t amount, int direction) {
-  if (direction == 0 || queue->count == 0) return;
+  if (direction == 0) return;
+  queue->event_clk = 0;
+  if (queue->count == 0) return;
   // Adding the two's complement subtracts, with the same 32-bit wrap-around.
   uint32_t delta = direction > 0 ? amount : 0u - amount;
   for (uint32_t i = 0; i < queue->count; i++) queue->pending[i].clk += delta;

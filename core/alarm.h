@@ -40,6 +40,11 @@ struct alarm_queue {
   std::array<alarm_pending, ALARM_MAX_PENDING> pending;  // first `count` are valid
   uint32_t count;
   uint32_t next_clk;  // clock of the earliest pair, ALARM_NONE_CLK when none
+  // The CPU loop's next-event clock: the loop looks at its alarms and requests
+  // only once its clock has reached this. Never later than next_clk; setting an
+  // alarm lowers it, an interrupt request and a clock shift set it to 0, and the
+  // loop raises it again when it has looked.
+  uint32_t event_clk;
   int32_t next_idx;   // its index, -1 when none
   bool allocated;     // made by alarm_queue_create: freeing releases the record too
 };
@@ -64,6 +69,7 @@ void alarm_queue_full(alarm_queue *queue);
 
 inline void alarm_set(alarm_entry *alarm, uint32_t clk) {
   alarm_queue *q = alarm->queue;
+  if (clk < q->event_clk) q->event_clk = clk;
   int32_t idx = alarm->pending_idx;
   if (idx >= 0) {
     q->pending[static_cast<uint32_t>(idx)].clk = clk;

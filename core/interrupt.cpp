@@ -11,10 +11,12 @@
 
 void interrupt_lines_setup(interrupt_lines *lines, int num_sources, uint32_t *last_opcode_info) {
   const uint32_t *clk = lines->clk;
+  uint32_t *event_clk = lines->event_clk;
   std::memset(lines, 0, sizeof(*lines));
   lines->num_sources = num_sources;
   lines->last_opcode_info = last_opcode_info;
   lines->clk = clk;
+  lines->event_clk = event_clk;
 }
 
 void interrupt_lines_set_clock(interrupt_lines *lines, const uint32_t *clk) { lines->clk = clk; }
@@ -31,7 +33,7 @@ int interrupt_request_trap(interrupt_lines *lines, interrupt_trap_callback callb
     return -1;
   }
   lines->traps[lines->trap_count++] = {callback, data};
-  lines->pending |= PENDING_TRAP;
+  interrupt_request(lines, PENDING_TRAP);
   return 0;
 }
 
@@ -50,6 +52,7 @@ uint32_t lowered(uint32_t value, uint32_t amount) { return value > amount ? valu
 }  // namespace
 
 void interrupt_lines_shift_clocks(interrupt_lines *lines, uint32_t amount, int direction) {
+  interrupt_lines_requested(lines);
   if (direction > 0) {
     lines->irq_clk += amount;
     lines->nmi_clk += amount;
@@ -79,6 +82,7 @@ int interrupt_lines_load(interrupt_lines *lines, snap_module *module) {
   lines->nnmi = 0;
   // Trap requests are the emulator's own, not the machine's: they stay queued.
   lines->pending = lines->trap_count > 0 ? PENDING_TRAP : 0;
+  interrupt_lines_requested(lines);
   if (snap_module_get_u32(module, &lines->irq_clk) < 0 ||
       snap_module_get_u32(module, &lines->nmi_clk) < 0 ||
       snap_module_get_u32(module, &lines->stolen_cycles) < 0 ||

@@ -47,10 +47,14 @@ struct interrupt_lines {
   uint32_t stolen_until_clk;   // clock at which that run ends
   uint32_t pending;            // PENDING_* bits
   const uint32_t *clk;         // this CPU's own clock, for activations restored from a snapshot
+  // The CPU loop's next-event clock (alarm_queue::event_clk of its queue), set
+  // to 0 by every request; the loop names it whenever it starts.
+  uint32_t *event_clk;
 };
 
 // Every field zero, then the number of sources and the last-opcode reference
-// are stored. The clock reference survives (it is wiring, not state).
+// are stored. The clock and next-event references survive (they are wiring, not
+// state).
 void interrupt_lines_setup(interrupt_lines *lines, int num_sources, uint32_t *last_opcode_info);
 // Names the CPU clock used by interrupt_lines_set_source.
 void interrupt_lines_set_clock(interrupt_lines *lines, const uint32_t *clk);
@@ -68,6 +72,17 @@ int interrupt_lines_save(const interrupt_lines *lines, snap_module *module);
 int interrupt_lines_load(interrupt_lines *lines, snap_module *module);
 // Prints "set_irq(): wrong nirq!" (irq non-zero) or "set_nmi(): wrong nnmi!" on stdout.
 void interrupt_wrong_count(bool irq);
+
+// A request the CPU loop must look at from its next instruction boundary on.
+inline void interrupt_lines_requested(interrupt_lines *lines) {
+  if (lines->event_clk) *lines->event_clk = 0;
+}
+
+// Sets PENDING_* bits (RESET, MONITOR) for the CPU loop.
+inline void interrupt_request(interrupt_lines *lines, uint32_t bits) {
+  lines->pending |= bits;
+  interrupt_lines_requested(lines);
+}
 
 inline uint32_t interrupt_stamp(const interrupt_lines *lines, uint32_t clk) {
   return lines->stolen_until_clk > clk ? lines->stolen_until_clk - 1 : clk;
@@ -91,6 +106,7 @@ inline void set_irq(interrupt_lines *lines, int source, int on, uint32_t clk) {
     lines->nirq++;
     lines->pending |= PENDING_IRQ;
     lines->irq_clk = interrupt_stamp(lines, clk);
+    interrupt_lines_requested(lines);
   } else {
     if (!(state & SOURCE_IRQ)) return;
     if (lines->nirq <= 0) {
@@ -109,6 +125,7 @@ inline void set_nmi(interrupt_lines *lines, int source, int on, uint32_t clk) {
     if (lines->nnmi == 0 && !(lines->pending & PENDING_NMI)) {
       lines->pending |= PENDING_NMI;
       lines->nmi_clk = interrupt_stamp(lines, clk);
+      interrupt_lines_requested(lines);
     }
     lines->nnmi++;
     state |= SOURCE_NMI;
@@ -133,6 +150,7 @@ inline void set_irq_untimed(interrupt_lines *lines, int source, int on) {
     state |= SOURCE_IRQ;
     lines->nirq++;
     lines->pending |= PENDING_IRQ;
+    interrupt_lines_requested(lines);
   } else {
     if (!(state & SOURCE_IRQ) || lines->nirq <= 0) return;
     state &= ~SOURCE_IRQ;
@@ -146,7 +164,10 @@ inline void set_nmi_untimed(interrupt_lines *lines, int source, int on, uint32_t
   uint32_t &state = lines->source_state[source];
   if (on) {
     if (state & SOURCE_NMI) return;
-    if (lines->nnmi == 0 && !(lines->pending & PENDING_NMI)) lines->pending |= PENDING_NMI;
+    if (lines->nnmi == 0 && !(lines->pending & PENDING_NMI)) {
+      lines->pending |= PENDING_NMI;
+      interrupt_lines_requested(lines);
+    }
     lines->nnmi++;
     state |= SOURCE_NMI;
   } else {

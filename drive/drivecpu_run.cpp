@@ -75,7 +75,7 @@ const char *model_name(int32_t type) {
 }
 
 void request_machine_reset() {
-  if (drivecpu_machine.main_int_lines) drivecpu_machine.main_int_lines->pending |= PENDING_RESET;
+  if (drivecpu_machine.main_int_lines) interrupt_request(drivecpu_machine.main_int_lines, PENDING_RESET);
 }
 
 // The JAM dialog; the registers are those of drivecpu_states[drive].
@@ -151,11 +151,22 @@ struct drive_policy {
     if (d.byte_ready) r.p |= CPU_FLAG_V;
   }
   static void v_cleared() { drive_contexts[N].byte_ready = 0; }
-  static bool brk_trap(cpu_registers &r) { return ::brk_trap(N, r); }
+  static void irq_unmasked() { state().alarms.event_clk = 0; }
+  // The slow roads work on a copy, so that the loop's registers never have their
+  // address taken.
+  static bool brk_trap(cpu_registers &r) {
+    cpu_registers t;
+    cpu6502_copy_registers(t, r);
+    if (!::brk_trap(N, t)) return false;
+    cpu6502_copy_registers(r, t);
+    state().alarms.event_clk = 0;
+    return true;
+  }
   static void jam(cpu_registers &r) {
-    state().registers = r;
+    cpu6502_copy_registers(state().registers, r);
     handle_jam(N);
-    r = state().registers;
+    cpu6502_copy_registers(r, state().registers);
+    state().alarms.event_clk = 0;
   }
   static void new_window(cpu_registers &r) {
     state().registers.pc = r.pc;
@@ -221,41 +232,75 @@ __attribute__((noinline)) void serve_pending() {
   alarm_queue_run_due(&s.alarms, clk);
 }
 
-// One pass of the loop.
+// Once the clock has reached the next-event clock: the due alarms and the
+// pending requests, on drivecpu_states[N].registers; then the next-event clock
+// again.
 template <int N>
-CPU6502_ALWAYS_INLINE cpu_registers pass(cpu_registers r) {
-  using core = cpu6502<drive_policy<N>>;
+__attribute__((noinline)) void look_at_events() {
   drivecpu_state &s = drivecpu_states[N];
   alarm_queue_run_due(&s.alarms, drivecpu_clock[N]);
-  if (s.int_lines.pending) {
-    s.registers = r;
-    serve_pending<N>();
-    r = s.registers;
+  if (cpu6502_pending_work(s.int_lines.pending, s.registers, s.opcode_info)) serve_pending<N>();
+  s.alarms.event_clk = cpu6502_pending_work(s.int_lines.pending, s.registers, s.opcode_info)
+                           ? 0
+                           : s.alarms.next_clk;
+}
+
+// The three bytes at pc through the read handlers, out of the loop's line.
+template <int N>
+__attribute__((noinline)) uint32_t fetch_through_handlers(uint32_t pc) {
+  byte_reader *rd = drivecpu_states[N].read_tab;
+  const uint32_t op = rd[pc >> DRIVECPU_PAGE_SHIFT](pc);
+  const uint32_t lo = rd[(pc + 1) >> DRIVECPU_PAGE_SHIFT]((pc + 1) & ADDRESS_MASK);
+  const uint32_t hi = rd[(pc + 2) >> DRIVECPU_PAGE_SHIFT]((pc + 2) & ADDRESS_MASK);
+  return op | (lo << 8) | (hi << 16);
+}
+
+// A pass up to its instruction: the due alarms, the pending requests, the fetch.
+template <int N>
+CPU6502_ALWAYS_INLINE void begin_pass(cpu_registers &r, uint8_t &op, uint8_t &lo, uint8_t &hi) {
+  drivecpu_state &s = drivecpu_states[N];
+  if (drivecpu_clock[N] >= s.alarms.event_clk) {
+    cpu6502_copy_registers(s.registers, r);
+    look_at_events<N>();
+    cpu6502_copy_registers(r, s.registers);
   }
   const uint32_t pc = r.pc;
-  uint8_t op, lo, hi;
   if (pc >= s.pc_bank_first && static_cast<int32_t>(pc) < s.pc_bank_limit) {
     const uint8_t *p = s.pc_bank_base + (pc - s.pc_bank_first);
     op = p[0];
     lo = p[1];
     hi = p[2];
   } else {
-    byte_reader *rd = s.read_tab;
-    op = rd[pc >> DRIVECPU_PAGE_SHIFT](pc);
-    lo = rd[(pc + 1) >> DRIVECPU_PAGE_SHIFT]((pc + 1) & ADDRESS_MASK);
-    hi = rd[(pc + 2) >> DRIVECPU_PAGE_SHIFT]((pc + 2) & ADDRESS_MASK);
+    const uint32_t bytes = fetch_through_handlers<N>(pc);
+    op = static_cast<uint8_t>(bytes);
+    lo = static_cast<uint8_t>(bytes >> 8);
+    hi = static_cast<uint8_t>(bytes >> 16);
   }
   s.opcode_info = op;
-  return core::execute(r, op, lo, hi);
 }
 
+// The passes of one chunk: while the drive clock is below stop.
 template <int N>
-void catch_up(uint32_t target, uint32_t now) {
+struct chunk_bounds {
+  uint32_t stop;
+  CPU6502_ALWAYS_INLINE bool next(cpu_registers &r, uint8_t &op, uint8_t &lo, uint8_t &hi) {
+    if (drivecpu_clock[N] >= stop) return false;
+    begin_pass<N>(r, op, lo, hi);
+    return true;
+  }
+};
+
+template <int N>
+CPU6502_LOOP void catch_up(uint32_t target, uint32_t now) {
   drivecpu_state &s = drivecpu_states[N];
   uint32_t &clk = drivecpu_clock[N];
   drivecpu_skip_stale(N, now);
   uint32_t budget = target > s.synced_main_clock ? target - s.synced_main_clock : 0;
-  cpu_registers r = s.registers;
+  // Whatever happened since the last catch-up is looked at first.
+  s.int_lines.event_clk = &s.alarms.event_clk;
+  s.alarms.event_clk = 0;
+  cpu_registers r;
+  cpu6502_copy_registers(r, s.registers);
   while (budget != 0) {
     const uint32_t n = budget < DRIVECPU_SYNC_CHUNK ? budget : DRIVECPU_SYNC_CHUNK;
     budget -= n;
@@ -272,10 +317,12 @@ void catch_up(uint32_t target, uint32_t now) {
       continue;
     }
     const uint32_t stop = clk + (whole - s.overshoot);
-    while (clk < stop) r = pass<N>(r);
+    chunk_bounds<N> chunk{.stop = stop};
+    uint8_t op, lo, hi;
+    while (chunk.next(r, op, lo, hi)) cpu6502<drive_policy<N>>::step(r, op, lo, hi);
     s.overshoot = clk - stop;
   }
-  s.registers = r;
+  cpu6502_copy_registers(s.registers, r);
   s.synced_main_clock = target;
 }
 

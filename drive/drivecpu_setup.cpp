@@ -33,7 +33,7 @@ void drivecpu_reset_cpu(int drive) {
   s.overshoot = 0;
   const uint32_t monitor = s.int_lines.pending & PENDING_MONITOR;
   interrupt_lines_setup(&s.int_lines, DRIVECPU_NUM_SOURCES, &s.opcode_info);
-  s.int_lines.pending |= monitor | PENDING_RESET;
+  interrupt_request(&s.int_lines, monitor | PENDING_RESET);
 }
 
 void drivecpu_reset_chips(int drive) {

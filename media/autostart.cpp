@@ -78,7 +78,7 @@ void machine_reset(const char *program_name) {
   log_info(autostart.log, "Resetting the machine...");
   media_machine.fill_power_on_ram();
   autostart.reset_by_autostart = 1;
-  media_machine.int_lines->pending |= PENDING_RESET;
+  interrupt_request(media_machine.int_lines, PENDING_RESET);
   drop_name();
   if (program_name) autostart.program_name = mem_strdup(program_name);
 }

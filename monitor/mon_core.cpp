@@ -87,7 +87,7 @@ void mon_space_mode_set(int space, uint32_t bits) {
   if (!is_cpu_space(space)) return;
   spaces[space].mode |= bits;
   monitor_cpu_link *link = spaces[space].link;
-  if (link && link->int_lines) link->int_lines->pending |= PENDING_MONITOR;
+  if (link && link->int_lines) interrupt_request(link->int_lines, PENDING_MONITOR);
 }
 
 void mon_space_mode_clear(int space, uint32_t bits) {

@@ -35,7 +35,7 @@ void run_menu(int32_t hotkey) {
 // measurement starts afresh, as after the menu's resets.
 void run_reset(int32_t) {
   pacer_hold_measurement();
-  maincpu_int_lines.pending |= PENDING_RESET;
+  interrupt_request(&maincpu_int_lines, PENDING_RESET);
 }
 
 void run_hard_reset(int32_t) {

@@ -160,7 +160,7 @@ const char *ui_reset_item(int activated, int kind, int *is_default, int *) {
   if (kind == UI_RESET_HARD)
     c64_cold_start();
   else
-    maincpu_int_lines.pending |= PENDING_RESET;
+    interrupt_request(&maincpu_int_lines, PENDING_RESET);
   return nullptr;
 }
 

@@ -170,8 +170,8 @@ class InterruptLatency : public testing::Test {
     }
   }
 
-  // Runs the program with the line going active at line_clk.
-  outcome run(const program &p, bool nmi, uint32_t line_clk, uint32_t until) {
+  // Loads the program and its stack, with the line going active at line_clk.
+  void prepare(const program &p, bool nmi, uint32_t line_clk) {
     for (const insn &in : p.insns)
       for (size_t b = 0; b < in.bytes.size(); b++) main_ram[in.addr + b] = in.bytes[b];
     for (auto &s : p.stack) main_ram[s.first] = s.second;
@@ -191,16 +191,25 @@ class InterruptLatency : public testing::Test {
     } else {
       alarm_set(&line_alarm, line_clk);
     }
+  }
+
+  // The return address the interrupt sequence pushed, once the handler runs.
+  static uint32_t pushed_pc() {
+    const uint32_t sp = maincpu_registers.sp;
+    return main_ram[0x100 + ((sp + 2) & 0xFF)] | (main_ram[0x100 + ((sp + 3) & 0xFF)] << 8);
+  }
+
+  // Runs the program step by step with the line going active at line_clk.
+  outcome run(const program &p, bool nmi, uint32_t line_clk, uint32_t until) {
+    prepare(p, nmi, line_clk);
+    cpu_registers &r = maincpu_registers;
     outcome o;
     while (maincpu_clock <= until) {
       uint32_t before = maincpu_clock;
       maincpu_step();
       maincpu_export_registers();
       if (r.pc == HANDLER + 1) {
-        uint32_t sp = r.sp;
-        o = {true, before,
-             static_cast<uint32_t>(main_ram[0x100 + ((sp + 2) & 0xFF)] |
-                                   (main_ram[0x100 + ((sp + 3) & 0xFF)] << 8))};
+        o = {true, before, pushed_pc()};
         break;
       }
     }
@@ -240,6 +249,24 @@ TEST_F(InterruptLatency, KnownPoints) {
   EXPECT_TRUE(run(ps[7], true, 1001, START_CLK + 24) == (outcome{true, 1004, 0x1112}));
   // RTI clearing I: served right after it.
   EXPECT_TRUE(run(ps[4], false, 990, START_CLK + 24) == (outcome{true, 1006, 0x1001}));
+}
+
+// The step-wise runs above start the loop anew at each instruction; here one
+// run of the loop covers the whole program, as maincpu_execute makes it. An IRQ
+// held off by I is served at the boundary after CLI, PLP or RTI cleared I, with
+// no alarm pending that would bring the loop to look at its lines.
+TEST_F(InterruptLatency, HeldIrqIsServedWithinOneRunOfTheLoop) {
+  const uint32_t until = START_CLK + 24;
+  for (const program &p : programs()) {
+    if (!p.i_start) continue;  // the programs that clear I
+    const outcome want = expected(p, false, START_CLK - 10, until);
+    ASSERT_TRUE(want.served) << p.name;
+    prepare(p, false, START_CLK - 10);
+    maincpu_execute(until);
+    maincpu_export_registers();
+    EXPECT_EQ(maincpu_registers.pc, HANDLER + 1) << p.name;
+    EXPECT_EQ(pushed_pc(), want.pc) << p.name;
+  }
 }
 
 TEST_F(InterruptLatency, NmiBeforeIrqAndLevelVersusEdge) {

@@ -607,3 +607,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RandomRun> &info) { return std::string(info.param.label); });
 
 }  // namespace
+
+// The CPU loop looks at its queue only once its clock reaches event_clk: a
+// newly set alarm that lies earlier must bring it down, and a clock shift must
+// make the loop look again.
+TEST_F(AlarmTest, NextEventClockNeverLiesPastANewAlarm) {
+  EXPECT_EQ(h.queue.event_clk, 0u);  // a new queue is looked at first
+  h.queue.event_clk = 500;
+  alarm_set(h[0], 700);  // later than the event: it stays
+  EXPECT_EQ(h.queue.event_clk, 500u);
+  alarm_set(h[1], 300);  // a new pair
+  EXPECT_EQ(h.queue.event_clk, 300u);
+  alarm_set(h[0], 200);  // a pending pair moved earlier
+  EXPECT_EQ(h.queue.event_clk, 200u);
+  alarm_cancel(h[0]);  // a cancel never brings it later than it may be
+  EXPECT_EQ(h.queue.event_clk, 200u);
+
+  h.queue.event_clk = 250;
+  alarm_queue_shift_clocks(&h.queue, 100, 0);  // no shift: nothing to look at
+  EXPECT_EQ(h.queue.event_clk, 250u);
+  alarm_queue_shift_clocks(&h.queue, 100, -1);
+  EXPECT_EQ(h.queue.event_clk, 0u);
+  alarm_cancel(h[1]);
+  h.queue.event_clk = 250;
+  alarm_queue_shift_clocks(&h.queue, 100, 1);  // even with nothing pending
+  EXPECT_EQ(h.queue.event_clk, 0u);
+}

@@ -370,4 +370,45 @@ TEST_F(InterruptTest, SaveReportsAFailedWrite) {
   snap_file_close(f);
 }
 
+// Every request a CPU loop must look at sets its next-event clock to 0; a
+// lowered line or a repeated raise leaves it alone.
+struct request_case {
+  const char *name;
+  void (*request)(interrupt_lines *lines);
+  bool looks;
+};
+
+TEST_F(InterruptTest, RequestsSetTheNextEventClockToZero) {
+  const request_case cases[] = {
+      {"IRQ raised", [](interrupt_lines *l) { set_irq(l, 2, 1, 100); }, true},
+      {"IRQ raised again", [](interrupt_lines *l) { set_irq(l, 3, 1, 100); }, true},
+      {"IRQ lowered", [](interrupt_lines *l) { set_irq(l, 2, 0, 120); }, false},
+      {"NMI raised", [](interrupt_lines *l) { set_nmi(l, 4, 1, 130); }, true},
+      {"NMI of a second source", [](interrupt_lines *l) { set_nmi(l, 5, 1, 140); }, false},
+      {"untimed IRQ raised", [](interrupt_lines *l) { set_irq_untimed(l, 6, 1); }, true},
+      {"untimed NMI raised after it was served",
+       [](interrupt_lines *l) {
+         l->pending &= ~PENDING_NMI;
+         set_nmi(l, 4, 0, 150);
+         set_nmi(l, 5, 0, 150);
+         set_nmi_untimed(l, 7, 1, 160);
+       },
+       true},
+      {"trap", [](interrupt_lines *l) { interrupt_request_trap(l, nullptr, nullptr); }, true},
+      {"reset", [](interrupt_lines *l) { interrupt_request(l, PENDING_RESET); }, true},
+      {"monitor", [](interrupt_lines *l) { interrupt_request(l, PENDING_MONITOR); }, true},
+      {"clock shift", [](interrupt_lines *l) { interrupt_lines_shift_clocks(l, 10, -1); }, true},
+  };
+  uint32_t event_clk = 0;
+  lines.event_clk = &event_clk;
+  for (const request_case &c : cases) {
+    event_clk = 1000;
+    c.request(&lines);
+    EXPECT_EQ(event_clk, c.looks ? 0u : 1000u) << c.name;
+  }
+  // Set-up keeps the reference like the clock's.
+  interrupt_lines_setup(&lines, 14, &last_opcode);
+  EXPECT_EQ(lines.event_clk, &event_clk);
+}
+
 }  // namespace
