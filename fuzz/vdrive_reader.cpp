@@ -75,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     release_drive();
     return 0;
   }
-  if (drive.drive_type != l.drive_type) std::abort();
+  // A plain image has the type its size gives; one that begins with the K4M
+  // header names its own.
+  const bool k4m = image.size() >= sizeof K4M_MAGIC && std::memcmp(image.data(), K4M_MAGIC, sizeof K4M_MAGIC) == 0;
+  if (!k4m && drive.drive_type != l.drive_type) std::abort();
   open_read_close("$", 1, 0);
   open_read_close("$", 1, DATA_CHANNEL);
   // Every file the directory names, by its name.
