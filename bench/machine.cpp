@@ -137,17 +137,20 @@ void BM_MachineWithDrive8(benchmark::State &state) {
 }
 BENCHMARK(BM_MachineWithDrive8)->Unit(benchmark::kMillisecond);
 
-// A D64 with one program, "P": LOAD_BLOCKS blocks on track 17 from sector 0,
-// loading at $0801; the BAM marks them used.
+// A D64 with one program, "P", loading at $0801, whose blocks follow a chain
+// of (track, sector) places on tracks 1 to 17; the BAM marks them used.
 constexpr int D64_BYTES = 174848;
 constexpr int BLOCK = 256;
 constexpr int DIR_TRACK = 18;
 constexpr int FILE_TRACK = 17;
-constexpr int LOAD_BLOCKS = 16;
-constexpr int LOAD_BYTES = LOAD_BLOCKS * 254 - 2;  // the load address takes two
+constexpr int SECTORS_1_TO_17 = 21;
 constexpr uint16_t LOAD_ADDRESS = 0x0801;
-constexpr int BOOT_FRAMES = 200;   // BASIC is ready
-constexpr int LOAD_FRAMES = 1100;  // about 22 emulated seconds for the load
+constexpr int BOOT_FRAMES = 200;  // BASIC is ready
+
+using block_chain = std::vector<std::pair<int, int>>;
+
+// Bytes a program of that many blocks loads (the load address takes two).
+constexpr int program_bytes(int blocks) { return blocks * 254 - 2; }
 
 int track_offset(int track) {
   int offset = 0;
@@ -159,7 +162,32 @@ int track_offset(int track) {
 // LOAD leaves the bytes as they came.
 uint8_t program_byte(int i) { return i < 2 ? 0 : static_cast<uint8_t>(i * 7 + (i >> 8)); }
 
-std::vector<uint8_t> d64_with_program() {
+// Sectors 0 to blocks - 1 of track 17, one after the other.
+block_chain chain_on_track_17(int blocks) {
+  block_chain chain;
+  for (int s = 0; s < blocks; s++) chain.emplace_back(FILE_TRACK, s);
+  return chain;
+}
+
+// As the DOS writes a file: from track 17 outwards, INTERLEAVE sectors apart
+// on a track.
+constexpr int INTERLEAVE = 10;
+block_chain chain_as_the_dos_writes(int blocks) {
+  block_chain chain;
+  for (int track = FILE_TRACK; static_cast<int>(chain.size()) < blocks; track--) {
+    bool used[SECTORS_1_TO_17] = {};
+    int sector = 0;
+    for (int n = 0; n < SECTORS_1_TO_17 && static_cast<int>(chain.size()) < blocks; n++) {
+      while (used[sector]) sector = (sector + 1) % SECTORS_1_TO_17;
+      used[sector] = true;
+      chain.emplace_back(track, sector);
+      sector = (sector + INTERLEAVE) % SECTORS_1_TO_17;
+    }
+  }
+  return chain;
+}
+
+std::vector<uint8_t> d64_with_program(const block_chain &chain) {
   std::vector<uint8_t> d64(D64_BYTES, 0);
   uint8_t *bam = &d64[track_offset(DIR_TRACK)];
   bam[0] = DIR_TRACK;
@@ -167,10 +195,11 @@ std::vector<uint8_t> d64_with_program() {
   bam[2] = 'A';
   for (int t = 1; t <= 35; t++) {
     const int sectors = (track_offset(t + 1) - track_offset(t)) / BLOCK;
-    uint8_t *entry = &bam[4 * t];
     uint32_t free_map = (1u << sectors) - 1;
     if (t == DIR_TRACK) free_map &= ~3u;
-    if (t == FILE_TRACK) free_map &= ~((1u << LOAD_BLOCKS) - 1);
+    for (const auto &[track, sector] : chain)
+      if (track == t) free_map &= ~(1u << sector);
+    uint8_t *entry = &bam[4 * t];
     entry[0] = static_cast<uint8_t>(std::popcount(free_map));
     for (int b = 0; b < 3; b++) entry[1 + b] = static_cast<uint8_t>(free_map >> (8 * b));
   }
@@ -183,19 +212,19 @@ std::vector<uint8_t> d64_with_program() {
   uint8_t *dir = bam + BLOCK;
   dir[1] = 0xFF;
   dir[2] = 0x82;  // PRG, closed
-  dir[3] = FILE_TRACK;
-  dir[4] = 0;
+  dir[3] = static_cast<uint8_t>(chain[0].first);
+  dir[4] = static_cast<uint8_t>(chain[0].second);
   std::fill(dir + 5, dir + 21, 0xA0);
   dir[5] = 'P';
-  dir[30] = LOAD_BLOCKS;
+  dir[30] = static_cast<uint8_t>(chain.size());
   int n = 0;
-  for (int s = 0; s < LOAD_BLOCKS; s++) {
-    uint8_t *block = &d64[track_offset(FILE_TRACK) + s * BLOCK];
-    const bool last = s == LOAD_BLOCKS - 1;
-    block[0] = last ? 0 : FILE_TRACK;
-    block[1] = last ? 0xFF : static_cast<uint8_t>(s + 1);
+  for (size_t b = 0; b < chain.size(); b++) {
+    uint8_t *block = &d64[track_offset(chain[b].first) + chain[b].second * BLOCK];
+    const bool last = b + 1 == chain.size();
+    block[0] = last ? 0 : static_cast<uint8_t>(chain[b + 1].first);
+    block[1] = last ? 0xFF : static_cast<uint8_t>(chain[b + 1].second);
     int at = 2;
-    if (s == 0) {
+    if (b == 0) {
       block[at++] = LOAD_ADDRESS & 0xFF;
       block[at++] = LOAD_ADDRESS >> 8;
     }
@@ -204,8 +233,8 @@ std::vector<uint8_t> d64_with_program() {
   return d64;
 }
 
-bool program_loaded() {
-  for (int i = 0; i < LOAD_BYTES; i++)
+bool program_loaded(int bytes) {
+  for (int i = 0; i < bytes; i++)
     if (c64mem_read_ram(LOAD_ADDRESS + i) != program_byte(i)) return false;
   return true;
 }
@@ -218,8 +247,9 @@ void type_load_command() {
   c64mem_store_ram(KEYBOARD_COUNT, static_cast<uint8_t>(text.size()));
 }
 
-void BM_MachineLoadingThroughDrive8(benchmark::State &state) {
-  if (!set_up_drive8(state)) return;
+// Each iteration powers up, waits for BASIC, types LOAD"P",8 and runs
+// load_frames more frames; the program must have arrived whole at the end.
+void run_loads(benchmark::State &state, const block_chain &chain, int load_frames) {
   char name[] = "/tmp/trel-bench-XXXXXX";
   const int fd = temp_file_create(name);
   if (fd < 0) {
@@ -227,136 +257,62 @@ void BM_MachineLoadingThroughDrive8(benchmark::State &state) {
     return;
   }
   close(fd);
-  const std::vector<uint8_t> d64 = d64_with_program();
+  const std::vector<uint8_t> d64 = d64_with_program(chain);
   if (file_write_all(name, d64.data(), d64.size()) < 0 || unit_attach_disk(8, name) < 0) {
     state.SkipWithError("the disk image could not be attached");
     unlink(name);
     return;
   }
+  const int bytes = program_bytes(static_cast<int>(chain.size()));
   uint64_t cycles = 0;
   bool loaded = true;
   for (auto _ : state) {
     power_up();
     run_frames(BOOT_FRAMES);
     type_load_command();
-    run_frames(LOAD_FRAMES);
-    loaded = loaded && program_loaded();
-    cycles += static_cast<uint64_t>(BOOT_FRAMES + LOAD_FRAMES) * C64_CYCLES_PER_FRAME;
+    run_frames(load_frames);
+    loaded = loaded && program_loaded(bytes);
+    cycles += static_cast<uint64_t>(BOOT_FRAMES + load_frames) * C64_CYCLES_PER_FRAME;
   }
   unit_detach_disk(8);
   unlink(name);
-  resource_assign_int("DriveTrueEmulation", 0);
   if (!loaded) {
     state.SkipWithError("the program did not load in time");
     return;
   }
   count_cycles(state, cycles);
 }
+
+// 16 blocks one after the other on track 17.
+constexpr int LOAD_BLOCKS = 16;
+constexpr int LOAD_FRAMES = 1100;  // about 22 emulated seconds for the load
+
+void BM_MachineLoadingThroughDrive8(benchmark::State &state) {
+  if (!set_up_drive8(state)) return;
+  run_loads(state, chain_on_track_17(LOAD_BLOCKS), LOAD_FRAMES);
+  resource_assign_int("DriveTrueEmulation", 0);
+}
 BENCHMARK(BM_MachineLoadingThroughDrive8)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-}  // namespace
-
-namespace {
 
 // The whole machine as a user runs it: sound on (the fast SID engine into the
 // "dummy" device, which renders every sample and drops it), every frame
 // drawn, no speed limit, and the 1541-II loading a program of BIG_BLOCKS
-// blocks laid out as the DOS writes it: from track 17 outwards, ten sectors
-// apart on a track.
+// blocks laid out as the DOS writes it.
 constexpr int BIG_BLOCKS = 150;
-constexpr int BIG_BYTES = BIG_BLOCKS * 254 - 2;
 constexpr int BIG_LOAD_FRAMES = 5000;  // the load takes about 4,850 of them (97 emulated seconds)
-constexpr int SECTORS_17 = 21;         // tracks 1 to 17
-constexpr int INTERLEAVE = 10;
-
-std::vector<uint8_t> d64_with_big_program() {
-  std::vector<uint8_t> d64 = d64_with_program();
-  uint8_t *bam = &d64[track_offset(DIR_TRACK)];
-  // The blocks of the file, in the order of its chain.
-  std::vector<std::pair<int, int>> blocks;
-  for (int track = FILE_TRACK; static_cast<int>(blocks.size()) < BIG_BLOCKS; track--) {
-    bool used[SECTORS_17] = {};
-    int sector = 0;
-    for (int n = 0; n < SECTORS_17 && static_cast<int>(blocks.size()) < BIG_BLOCKS; n++) {
-      while (used[sector]) sector = (sector + 1) % SECTORS_17;
-      used[sector] = true;
-      blocks.emplace_back(track, sector);
-      sector = (sector + INTERLEAVE) % SECTORS_17;
-    }
-    uint32_t free_map = (1u << SECTORS_17) - 1;
-    for (int s = 0; s < SECTORS_17; s++)
-      if (used[s]) free_map &= ~(1u << s);
-    uint8_t *entry = &bam[4 * track];
-    entry[0] = static_cast<uint8_t>(std::popcount(free_map));
-    for (int b = 0; b < 3; b++) entry[1 + b] = static_cast<uint8_t>(free_map >> (8 * b));
-  }
-  uint8_t *dir = bam + BLOCK;
-  dir[3] = static_cast<uint8_t>(blocks[0].first);
-  dir[4] = static_cast<uint8_t>(blocks[0].second);
-  dir[30] = BIG_BLOCKS;
-  int n = 0;
-  for (size_t b = 0; b < blocks.size(); b++) {
-    uint8_t *block = &d64[track_offset(blocks[b].first) + blocks[b].second * BLOCK];
-    const bool last = b + 1 == blocks.size();
-    block[0] = last ? 0 : static_cast<uint8_t>(blocks[b + 1].first);
-    block[1] = last ? 0xFF : static_cast<uint8_t>(blocks[b + 1].second);
-    int at = 2;
-    if (b == 0) {
-      block[at++] = LOAD_ADDRESS & 0xFF;
-      block[at++] = LOAD_ADDRESS >> 8;
-    }
-    for (; at < BLOCK; at++) block[at] = program_byte(n++);
-  }
-  return d64;
-}
-
-bool big_program_loaded() {
-  for (int i = 0; i < BIG_BYTES; i++)
-    if (c64mem_read_ram(LOAD_ADDRESS + i) != program_byte(i)) return false;
-  return true;
-}
 
 void BM_WholeMachineLoading150Blocks(benchmark::State &state) {
   if (!set_up_drive8(state)) return;
-  char name[] = "/tmp/trel-bench-XXXXXX";
-  const int fd = temp_file_create(name);
-  if (fd < 0) {
-    state.SkipWithError("no temporary file");
-    return;
-  }
-  close(fd);
-  const std::vector<uint8_t> d64 = d64_with_big_program();
-  if (file_write_all(name, d64.data(), d64.size()) < 0 || unit_attach_disk(8, name) < 0) {
-    state.SkipWithError("the disk image could not be attached");
-    unlink(name);
-    return;
-  }
   resource_assign_int("Speed", 0);
   resource_assign_int("RefreshRate", 1);
   resource_assign_int("SidUseArcus", 0);
   resource_assign_string("SoundDeviceName", "dummy");
   resource_assign_int("Sound", 1);
-  uint64_t cycles = 0;
-  bool loaded = true;
-  for (auto _ : state) {
-    power_up();
-    run_frames(BOOT_FRAMES);
-    type_load_command();
-    run_frames(BIG_LOAD_FRAMES);
-    loaded = loaded && big_program_loaded();
-    cycles += static_cast<uint64_t>(BOOT_FRAMES + BIG_LOAD_FRAMES) * C64_CYCLES_PER_FRAME;
-  }
+  run_loads(state, chain_as_the_dos_writes(BIG_BLOCKS), BIG_LOAD_FRAMES);
   resource_assign_int("Sound", 0);
   resource_assign_int("RefreshRate", 0);
   resource_assign_int("Speed", 100);
-  unit_detach_disk(8);
-  unlink(name);
   resource_assign_int("DriveTrueEmulation", 0);
-  if (!loaded) {
-    state.SkipWithError("the program did not load in time");
-    return;
-  }
-  count_cycles(state, cycles);
 }
 BENCHMARK(BM_WholeMachineLoading150Blocks)->Unit(benchmark::kMillisecond)->Iterations(2);
 
