@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include "core/log.h"
 #include "core/util.h"
@@ -20,21 +19,27 @@ namespace {
 // taken to hold the same data.
 struct content_digest {
   long long size = -1;  // -1: unknown (the file could not be read)
-  size_t hash = 0;
+  uint64_t hash = 0;
   bool operator==(const content_digest &) const = default;
 };
 
+// Read chunk by chunk (64-bit FNV-1a), so that a large image costs no copy of itself.
 content_digest digest_of(const std::string &name) {
+  constexpr uint64_t FNV_OFFSET = 0xCBF29CE484222325ull, FNV_PRIME = 0x100000001B3ull;
   content_digest d;
   FILE *f = std::fopen(name.c_str(), "rb");
   if (!f) return d;
-  std::string bytes;
-  char chunk[64 * 1024];
+  long long size = 0;
+  uint64_t hash = FNV_OFFSET;
+  unsigned char chunk[64 * 1024];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, got);
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    for (size_t i = 0; i < got; i++) hash = (hash ^ chunk[i]) * FNV_PRIME;
+    size += static_cast<long long>(got);
+  }
   if (!std::ferror(f)) {
-    d.size = static_cast<long long>(bytes.size());
-    d.hash = std::hash<std::string_view>{}(bytes);
+    d.size = size;
+    d.hash = hash;
   }
   std::fclose(f);
   return d;
