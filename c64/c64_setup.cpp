@@ -11,8 +11,6 @@
 #include "c64/maincpu.h"
 #include "chips/ciatimer.h"
 #include "drive/drive.h"
-#include "drive/drive_cia.h"
-#include "drive/drive_via.h"
 #include "drive/drivecpu.h"
 #include "media/attach.h"
 #include "media/autostart.h"
@@ -141,8 +139,6 @@ void wire_drives() {
   iecbus_drives.enabled = drive_enabled_of;
   iecbus_drives.type = drive_type_of;
   iecbus_drives.execute = drive_execute;
-  iecbus_drives.via1_signal_line = drive_via1_signal_line;
-  iecbus_drives.cia1581_pulse_flag = drive_cia1581_pulse_flag;
   iecbus_runners = {.stands_for = drive_execute, .runner = drive_runner_of};
   cia2_drives.parallel_cable_on = drive_cable_on;
   cia2_drives.execute = drive_execute;

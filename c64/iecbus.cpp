@@ -6,6 +6,8 @@
 #include "c64/iecbus.h"
 
 #include "c64/maincpu.h"
+#include "drive/drive_cia.h"
+#include "drive/drive_via.h"
 
 iecbus_drive_calls iecbus_drives = {nullptr, nullptr, nullptr, nullptr, nullptr};
 iecbus_runner_calls iecbus_runners = {nullptr, nullptr};
@@ -195,6 +197,8 @@ void iecbus_reset_lines() {
 }
 
 void iecbus_fill_drive_links(drive_machine_links *links) {
+  iecbus_drives.via1_signal_line = drive_via1_signal_line;
+  iecbus_drives.cia1581_pulse_flag = drive_cia1581_pulse_flag;
   links->pick_c64_writer = iecbus_pick_c64_writer;
   links->release_bus_outputs = iecbus_release_drive;
   links->bus_lines = iecbus_state_ptr;

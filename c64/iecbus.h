@@ -79,9 +79,10 @@ extern int iecbus_writer_index;
 // The line record (iecbus_state_ptr points at it).
 extern iecbus_lines iecbus_line_state;
 iecbus_lines *iecbus_state_ptr();
-// Fills the drives' links to this serial bus and the parallel cable: the line
+// Fills the drives' links to this serial bus and the parallel cable (the line
 // record, each drive's port calls, the release and the line merge, the fast
-// serial byte and the cable's calls.
+// serial byte and the cable's calls), and points the bus at the drives' bus
+// chips (iecbus_drives' via1_signal_line and cia1581_pulse_flag).
 void iecbus_fill_drive_links(drive_machine_links *links);
 // value: the complement of CIA2's port A pins; bit 3 ATN, 4 CLK, 5 DATA (1 = released).
 void iecbus_c64_write_nodrive(uint8_t value);

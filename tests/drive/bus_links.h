@@ -3,13 +3,9 @@
 #pragma once
 #include "c64/iecbus.h"
 #include "drive/drive.h"
-#include "drive/drive_cia.h"
-#include "drive/drive_via.h"
 
 inline void link_drives_to_the_c64_bus() {
   drive_machine_links links{};
   iecbus_fill_drive_links(&links);
-  iecbus_drives.via1_signal_line = drive_via1_signal_line;
-  iecbus_drives.cia1581_pulse_flag = drive_cia1581_pulse_flag;
   drive_link_machine(links);
 }
