@@ -1,8 +1,6 @@
 // Program path, boot directory and default file names on this host.
 #include "core/dos_paths.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,29 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/boot_log_lock.h"
 #include "support/tempdir.h"
+
+using trel_test::BootLogLock;
 
 namespace {
 
 std::string exe_dir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
-
-// The default log file lies in the boot directory, shared with the log tests.
-class BootLogLock {
- public:
-  BootLogLock() {
-    std::string name = std::string(dos_boot_dir()) + "/.trel-log-test.lock";
-    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~BootLogLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
 
 int fallback(const char *prefix, const char *format, ...) {
   va_list ap;

@@ -1,8 +1,6 @@
 // Log lines, log sources, the log file and warning sets.
 #include "core/log.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,8 +12,10 @@
 
 #include "core/dos_paths.h"
 #include "core/util.h"
+#include "support/boot_log_lock.h"
 #include "support/tempdir.h"
 
+using trel_test::BootLogLock;
 using trel_test::read_file;
 using trel_test::TempDir;
 
@@ -62,23 +62,6 @@ class LogFileNameGuard {
  private:
   std::string old_;
   bool had_;
-};
-
-// The default log file lies in the boot directory, shared by every test
-// process there (CTest may run them in parallel): hold this lock while using it.
-class BootLogLock {
- public:
-  BootLogLock() {
-    std::string name = std::string(dos_boot_dir()) + "/.trel-log-test.lock";
-    fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~BootLogLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-
- private:
-  int fd_ = -1;
 };
 
 int emit_v(log_handle h, int level, const char *format, ...) {
