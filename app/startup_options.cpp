@@ -36,7 +36,7 @@ int option_autostart(const char *argument, void *) {
 
 // Remembers the image for the unit; it is attached once the machine is up.
 int cmdline_attach(const char *argument, void *param) {
-  intptr_t unit = reinterpret_cast<intptr_t>(param);
+  const intptr_t unit = option_number_of(param);
   if (unit == 1) {
     str_assign(&tape_name, argument);
     return 0;
@@ -47,8 +47,6 @@ int cmdline_attach(const char *argument, void *param) {
   }
   return -1;
 }
-
-void *unit_param(intptr_t unit) { return reinterpret_cast<void *>(unit); }
 
 const resource_row startup_resources[] = {
     resource_int("DoCoreDump", 0, &do_core_dump, core_dump_set),
@@ -63,14 +61,14 @@ const option_row startup_options[] = {
     option_call("-default", option_default, nullptr, nullptr, "Restore default (factory) settings"),
     option_call("-autostart", option_autostart, nullptr, "<name>",
                 "Attach and autostart tape/disk image <name>"),
-    option_call("-1", cmdline_attach, unit_param(1), "<name>", "Attach <name> as a tape image"),
-    option_call("-8", cmdline_attach, unit_param(8), "<name>",
+    option_call("-1", cmdline_attach, option_number(1), "<name>", "Attach <name> as a tape image"),
+    option_call("-8", cmdline_attach, option_number(8), "<name>",
                 "Attach <name> as a disk image in drive #8"),
-    option_call("-9", cmdline_attach, unit_param(9), "<name>",
+    option_call("-9", cmdline_attach, option_number(9), "<name>",
                 "Attach <name> as a disk image in drive #9"),
-    option_call("-10", cmdline_attach, unit_param(10), "<name>",
+    option_call("-10", cmdline_attach, option_number(10), "<name>",
                 "Attach <name> as a disk image in drive #10"),
-    option_call("-11", cmdline_attach, unit_param(11), "<name>",
+    option_call("-11", cmdline_attach, option_number(11), "<name>",
                 "Attach <name> as a disk image in drive #11"),
     option_set_value("-core", "DoCoreDump", 1, "Allow production of core dumps"),
     option_set_value("+core", "DoCoreDump", 0, "Do not produce core dumps"),

@@ -39,6 +39,10 @@ constexpr option_row option_call(const char *name, option_func function, void *p
   return {name, OPT_CALL, param_name != nullptr ? 1 : 0, function, param, nullptr, {0, nullptr},
           param_name, description};
 }
+// A number (a unit, say) as a row's parameter, and back in the row's function.
+inline void *option_number(intptr_t number) { return reinterpret_cast<void *>(number); }
+inline intptr_t option_number_of(void *param) { return reinterpret_cast<intptr_t>(param); }
+
 constexpr option_row OPTION_END = {nullptr, 0, 0, nullptr, nullptr, nullptr, {0, nullptr}, nullptr, nullptr};
 
 // Starts an empty option registry (a previous one is dropped). Returns 0.

@@ -69,23 +69,21 @@ const resource_row fsdevice_resources[] = {
 
 // "-fs<unit> <name>": the unit's directory becomes the name with "/" added.
 int dir_option(const char *argument, void *param) {
-  const int unit = static_cast<int>(reinterpret_cast<intptr_t>(param));
+  const int unit = static_cast<int>(option_number_of(param));
   char *dir = str_join(argument ? argument : "", "/", nullptr);
   dir_store(unit, dir);
   std::free(dir);
   return 0;
 }
 
-void *unit_param(int unit) { return reinterpret_cast<void *>(static_cast<intptr_t>(unit)); }
-
 const option_row fsdevice_options[] = {
-    option_call("-fs8", dir_option, unit_param(8), "<name>",
+    option_call("-fs8", dir_option, option_number(8), "<name>",
                 "Use <name> as directory for file system device #8"),
-    option_call("-fs9", dir_option, unit_param(9), "<name>",
+    option_call("-fs9", dir_option, option_number(9), "<name>",
                 "Use <name> as directory for file system device #9"),
-    option_call("-fs10", dir_option, unit_param(10), "<name>",
+    option_call("-fs10", dir_option, option_number(10), "<name>",
                 "Use <name> as directory for file system device #10"),
-    option_call("-fs11", dir_option, unit_param(11), "<name>",
+    option_call("-fs11", dir_option, option_number(11), "<name>",
                 "Use <name> as directory for file system device #11"),
     OPTION_END,
 };
